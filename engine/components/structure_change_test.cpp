@@ -203,6 +203,7 @@ class OwnSession {
   }
   std::string Name() const { return session_.SessionName(); }
   TKRBLocalSession* Object() const { return database_->SessionObject(); }
+  TKRBDatabase& Component() const { return *database_; }
 
  private:
   TKRBSession session_;
@@ -1200,6 +1201,51 @@ std::string RowsOf(const std::string& alias, const std::string& table, int& colu
   return refused.empty() ? rows : "gone";
 }
 
+// A ring of sessions on a database of its own (the test's component connected with a lock wait
+// of ten minutes, also the one of a file's own locks), each member with a table of the rows
+// kWhole, what it was told and whether it was told before the clock ran out.
+struct Ring {
+  static constexpr int kWaitMs = 600000;
+  static constexpr const char* kWhole = "1:10;2:20;3:30;";
+  Ring(bool on_disk, std::size_t n) : db(on_disk), results(n), at_once(n, 0) {
+    for (std::size_t k = 0; k < n; ++k) {
+      tables.push_back(Fresh("T"));
+      Exec("", db.Alias(), "create table " + tables[k] + " (ID Integer, A Integer)");
+      for (int id = 1; id <= 3; ++id)
+        Exec("", db.Alias(),
+             "insert into " + tables[k] + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) +
+                 ")");
+    }
+    clock = std::make_unique<LockWaitClock>();
+  }
+  // Runs `member(k)` for every member at once, the first on this thread.
+  void Run(const std::function<void(std::size_t)>& member) {
+    std::vector<std::thread> others;
+    for (std::size_t k = 1; k < tables.size(); ++k) others.emplace_back(member, k);
+    member(0);
+    for (std::thread& t : others) t.join();
+  }
+  // A member is ready for its change; answers once all are.
+  void Ready() {
+    ++ready;
+    while (ready.load() < tables.size()) std::this_thread::yield();
+  }
+  // What each member was told, one line each.
+  std::string Told() const {
+    std::string all;
+    for (const std::string& r : results) all += "\n" + (r.empty() ? std::string("done") : r);
+    return all;
+  }
+
+  TestDatabase db;
+  std::unique_ptr<TKRBDatabase> component = OpenComponent(db, kWaitMs);
+  std::vector<std::string> tables;
+  std::unique_ptr<LockWaitClock> clock;
+  std::vector<std::string> results;
+  std::vector<char> at_once;
+  std::atomic<std::size_t> ready{0};
+};
+
 // Two or three sessions in a ring: each keeps the next one's table open and changes its own, so
 // each change waits for the next session's cursor, which that session closes only once its own
 // change is over. With a lock wait of ten minutes, one change is refused with the table lock
@@ -1207,34 +1253,22 @@ std::string RowsOf(const std::string& alias, const std::string& table, int& colu
 class StructureChangeHoldCycle : public ::testing::TestWithParam<std::tuple<CycleCase, bool>> {};
 
 TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThrough) {
-  constexpr int kTenMinutesMs = 600000;
   const auto& [cycle, on_disk] = GetParam();
   const std::size_t n = cycle.Changes.size();
-  TestDatabase db(on_disk);
-  // The first connection's lock wait is also the one of the file's own locks.
-  const auto component = OpenComponent(db, kTenMinutesMs);
-  std::vector<std::string> tables;
-  for (std::size_t k = 0; k < n; ++k) {
-    tables.push_back(Fresh("T"));
-    Exec("", db.Alias(), "create table " + tables[k] + " (ID Integer, A Integer)");
-    for (int id = 1; id <= 3; ++id)
-      Exec("", db.Alias(),
-           "insert into " + tables[k] + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(10 * id) + ")");
-  }
-  const std::string whole = "1:10;2:20;3:30;";
-  LockWaitClock clock;
-  std::vector<std::string> results(n);
-  std::vector<char> at_once(n, 0);
+  Ring ring(on_disk, n);
+  const TestDatabase& db = ring.db;
+  const std::vector<std::string>& tables = ring.tables;
+  const std::string whole = Ring::kWhole;
+  LockWaitClock& clock = *ring.clock;
+  std::vector<std::string>& results = ring.results;
   std::vector<TKRBMemoryStream> saved(n);
-  std::atomic<std::size_t> open{0};
   auto change = [&](std::size_t k) {
-    OwnSession session(db, kTenMinutesMs);
+    OwnSession session(db, Ring::kWaitMs);
     TKRBTable next;
     next.SetSessionName(session.Name());
     UseTable(next, db.Alias(), tables[(k + 1) % n]);
     next.Open();
-    ++open;
-    while (open.load() < n) std::this_thread::yield();
+    ring.Ready();
     {
       const TKRBWaitCancelScope scope(clock.RanOut());
       results[k] = MessageOf([&] {
@@ -1262,17 +1296,14 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
         }
       });
     }
-    at_once[k] = !clock.RanOut();
+    ring.at_once[k] = !clock.RanOut();
     next.Close();
   };
-  std::vector<std::thread> others;
-  for (std::size_t k = 1; k < n; ++k) others.emplace_back(change, k);
-  change(0);
-  for (std::thread& t : others) t.join();
+  ring.Run(change);
   int refused = 0;
   for (std::size_t k = 0; k < n; ++k) {
     SCOPED_TRACE(tables[k]);
-    EXPECT_TRUE(at_once[k]) << "the changes waited for each other";
+    EXPECT_TRUE(ring.at_once[k]) << "the changes waited for each other";
     const bool done = results[k].empty();
     refused += done ? 0 : 1;
     if (!done) {
@@ -1310,14 +1341,266 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
         break;
     }
   }
-  std::string all;
-  for (const std::string& r : results) all += "\n" + (r.empty() ? std::string("done") : r);
-  EXPECT_EQ(refused, 1) << all;
+  EXPECT_EQ(refused, 1) << ring.Told();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWait, StructureChangeHoldCycle, ::testing::ValuesIn(CyclesOnMemoryAndDisk()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "_Disk" : "_Memory");
+                         });
+
+// How a session of a ring of table-lock waits on a database file keeps the next session's table:
+// joined to its transaction (IS and IRW until the transaction ends) by a cursor still open or
+// closed again, or open in a cursor (IS).
+enum class LockKeep { Transaction, Joined, Cursor };
+// What it then does to its own table, whose lock waits for the previous session's keep: an
+// insert inside its transaction (IRW as the table joins), and outside one an INSERT statement
+// (IRW of the statement's own transaction), a row appended through a table (RW), an edit of a
+// row (IRW, then the row's lock) or an empty (X of its exclusive open); or an exclusive open
+// inside its transaction (X, a wait for the other sessions' cursors and locks).
+enum class LockWork { TransactionInsert, Insert, Append, Edit, Empty, ExclusiveOpen };
+
+struct LockStep {
+  LockKeep Keep;
+  LockWork Work;
+};
+
+struct LockCycleCase {
+  const char* Name;
+  std::vector<LockStep> Steps;  // one per session
+};
+
+const LockCycleCase kLockCycles[] = {
+    {"TwoTransactions", {{LockKeep::Transaction, LockWork::TransactionInsert},
+                         {LockKeep::Transaction, LockWork::TransactionInsert}}},
+    {"ThreeTransactions", {{LockKeep::Transaction, LockWork::TransactionInsert},
+                           {LockKeep::Transaction, LockWork::TransactionInsert},
+                           {LockKeep::Transaction, LockWork::TransactionInsert}}},
+    {"InsertAndExclusiveOpen",
+     {{LockKeep::Cursor, LockWork::Insert}, {LockKeep::Transaction, LockWork::ExclusiveOpen}}},
+    {"AppendAndExclusiveOpen",
+     {{LockKeep::Cursor, LockWork::Append}, {LockKeep::Transaction, LockWork::ExclusiveOpen}}},
+    {"EditAndExclusiveOpen", {{LockKeep::Cursor, LockWork::Edit}, {LockKeep::Transaction, LockWork::ExclusiveOpen}}},
+    {"EmptyAndExclusiveOpen", {{LockKeep::Cursor, LockWork::Empty}, {LockKeep::Joined, LockWork::ExclusiveOpen}}},
+    {"EmptyExclusiveOpenTransaction", {{LockKeep::Cursor, LockWork::Empty},
+                                       {LockKeep::Transaction, LockWork::ExclusiveOpen},
+                                       {LockKeep::Joined, LockWork::TransactionInsert}}},
+};
+
+// Two or three sessions of one process in a ring on a database file, each keeping the next one's
+// table and then working on its own, whose lock the previous session's keep refuses. With a
+// lock wait of ten minutes, one of the ring is refused with the table lock error at once and the
+// others go through once it lets go; every table is as its work left it, or whole.
+class StructureChangeHoldLockCycle : public ::testing::TestWithParam<LockCycleCase> {};
+
+TEST_P(StructureChangeHoldLockCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThrough) {
+  const LockCycleCase& cycle = GetParam();
+  const std::size_t n = cycle.Steps.size();
+  Ring ring(true, n);
+  const TestDatabase& db = ring.db;
+  const std::vector<std::string>& tables = ring.tables;
+  const std::string whole = Ring::kWhole;
+  std::vector<std::string>& results = ring.results;
+  auto work = [&](std::size_t k) {
+    const LockStep step = cycle.Steps[k];
+    OwnSession session(db, Ring::kWaitMs);
+    const bool in_transaction = step.Keep != LockKeep::Cursor;
+    if (in_transaction) session.Component().StartTransaction();
+    TKRBTable next;
+    next.SetSessionName(session.Name());
+    UseTable(next, db.Alias(), tables[(k + 1) % n]);
+    next.Open();
+    // Joined, the table keeps its IRW without a cursor on it (an empty waits for cursors first).
+    if (step.Keep == LockKeep::Joined) next.Close();
+    ring.Ready();
+    {
+      const TKRBWaitCancelScope scope(ring.clock->RanOut());
+      results[k] = MessageOf([&] {
+        TKRBTable own;
+        own.SetSessionName(session.Name());
+        UseTable(own, db.Alias(), tables[k]);
+        switch (step.Work) {
+          case LockWork::TransactionInsert:
+          case LockWork::Insert:
+            Exec(session.Name(), db.Alias(), "insert into " + tables[k] + " (ID, A) values (4, 40)");
+            break;
+          case LockWork::Append:
+            own.Open();
+            own.Append();
+            own.FieldByName("ID").SetAsInteger(4);
+            own.FieldByName("A").SetAsInteger(40);
+            own.Post();
+            own.Close();
+            break;
+          case LockWork::Edit:
+            own.Open();
+            own.Edit();
+            own.FieldByName("A").SetAsInteger(11);
+            own.Post();
+            own.Close();
+            break;
+          case LockWork::Empty:
+            own.EmptyTable();
+            break;
+          case LockWork::ExclusiveOpen:
+            own.Exclusive = true;
+            own.Open();
+            own.Close();
+            break;
+        }
+      });
+    }
+    ring.at_once[k] = !ring.clock->RanOut();
+    if (in_transaction) {
+      if (results[k].empty()) results[k] = MessageOf([&] { session.Component().Commit(); });
+      else session.Component().Rollback();
+    }
+    next.Close();
+  };
+  ring.Run(work);
+  int refused = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    SCOPED_TRACE(tables[k]);
+    EXPECT_TRUE(ring.at_once[k]) << "the sessions waited for each other";
+    const bool done = results[k].empty();
+    refused += done ? 0 : 1;
+    if (!done) EXPECT_NE(results[k].find("cannot lock table"), std::string::npos) << results[k];
+    int columns = 0;
+    const std::string rows = RowsOf(db.Alias(), tables[k], columns);
+    switch (cycle.Steps[k].Work) {
+      case LockWork::TransactionInsert:
+      case LockWork::Insert:
+      case LockWork::Append:
+        EXPECT_EQ(rows, done ? whole + "4:40;" : whole);
+        break;
+      case LockWork::Edit:
+        EXPECT_EQ(rows, done ? "1:11;2:20;3:30;" : whole);
+        break;
+      case LockWork::Empty:
+        EXPECT_EQ(rows, done ? "" : whole);
+        break;
+      case LockWork::ExclusiveOpen:
+        EXPECT_EQ(rows, whole);
+        break;
+    }
+  }
+  EXPECT_EQ(refused, 1) << ring.Told();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLockWait, StructureChangeHoldLockCycle, ::testing::ValuesIn(kLockCycles),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A transaction's start joins the tables its session has open, waiting for their locks while
+// another session's transaction keeps one: meanwhile other sessions connect and open tables at
+// once.
+TEST(StructureChangeHoldBesideTransactionStart, OtherSessionsOpenTablesAtOnce) {
+  TestDatabase db(true);
+  // The file's lock wait: longer than the clock's, so that a start that keeps the others out
+  // until its wait runs out is refused.
+  constexpr int kFileWaitMs = 30000;
+  const auto component = OpenComponent(db, kFileWaitMs);
+  const std::string table = Fresh("T");
+  const std::string other_table = Fresh("U");
+  Exec("", db.Alias(), "create table " + table + " (ID Integer, A Integer)");
+  Exec("", db.Alias(), "create table " + other_table + " (ID Integer, A Integer)");
+  LockWaitClock clock;
+  OwnSession writer(db, Ring::kWaitMs);
+  writer.Component().StartTransaction();
+  TKRBTable written;
+  written.SetSessionName(writer.Name());
+  UseTable(written, db.Alias(), table);
+  written.Open();
+  OwnSession starter(db, Ring::kWaitMs);
+  TKRBTable kept;
+  kept.SetSessionName(starter.Name());
+  UseTable(kept, db.Alias(), table);
+  kept.Open();
+  std::string started = "not run";
+  std::atomic<bool> starting{false};
+  std::thread start([&] {
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    starting = true;
+    started = MessageOf([&] { starter.Component().StartTransaction(); });
+  });
+  while (!starting) std::this_thread::yield();
+  // Time for the start to come to its wait; the outcome is sound either way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string opened;
+  {
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    opened = MessageOf([&] {
+      OwnSession other(db, Ring::kWaitMs);
+      TKRBTable t;
+      t.SetSessionName(other.Name());
+      UseTable(t, db.Alias(), other_table);
+      t.Open();
+      t.Close();
+    });
+  }
+  const bool at_once = !clock.RanOut();
+  writer.Component().Rollback();
+  written.Close();
+  start.join();
+  EXPECT_TRUE(at_once) << "an open waited for the transaction's start";
+  EXPECT_EQ(opened, "");
+  EXPECT_EQ(started, "");
+  if (started.empty()) starter.Component().Rollback();
+  kept.Close();
+}
+
+// A session drops, deletes or renames a table it keeps open itself: refused at once, on a
+// database file as in memory, since its own cursor keeps the change out for as long as it waits.
+class StructureChangeHoldOwnCursor : public ::testing::TestWithParam<std::tuple<CycleChange, bool>> {};
+
+TEST_P(StructureChangeHoldOwnCursor, AChangeOfATableTheSessionKeepsOpenIsRefusedAtOnce) {
+  constexpr int kTenMinutesMs = 600000;
+  const auto [change, on_disk] = GetParam();
+  TestDatabase db(on_disk);
+  const auto component = OpenComponent(db, kTenMinutesMs);
+  const std::string table = Fresh("T");
+  Exec("", db.Alias(), "create table " + table + " (ID Integer, A Integer)");
+  Exec("", db.Alias(), "insert into " + table + " (ID, A) values (1, 10)");
+  LockWaitClock clock;
+  OwnSession session(db, kTenMinutesMs);
+  TKRBTable kept;
+  kept.SetSessionName(session.Name());
+  UseTable(kept, db.Alias(), table);
+  kept.Open();
+  std::string refused;
+  {
+    const TKRBWaitCancelScope scope(clock.RanOut());
+    refused = MessageOf([&] {
+      TKRBTable t;
+      t.SetSessionName(session.Name());
+      UseTable(t, db.Alias(), table);
+      if (change == CycleChange::Drop) Exec(session.Name(), db.Alias(), "drop table " + table);
+      else if (change == CycleChange::Delete) t.DeleteTable();
+      else t.RenameTable(table + "_R");
+    });
+  }
+  EXPECT_FALSE(clock.RanOut()) << "the change waited for the session's own cursor";
+  // A DROP statement reports the table's refusal inside its own.
+  EXPECT_NE(refused.find("Table is open by another dataset"), std::string::npos) << refused;
+  if (change != CycleChange::Drop)
+    EXPECT_NE(refused.find(change == CycleChange::Rename ? "Native error: 10150" : "Native error: 20017"),
+              std::string::npos)
+        << refused;
+  kept.Close();
+  int columns = 0;
+  EXPECT_EQ(RowsOf(db.Alias(), table, columns), "1:10;");
+  EXPECT_EQ(RowsOf(db.Alias(), table + "_R", columns), "gone");
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldOwnCursor,
+                         ::testing::Combine(::testing::Values(CycleChange::Drop, CycleChange::Delete,
+                                                              CycleChange::Rename),
+                                            ::testing::Values(false, true)),
+                         [](const auto& info) {
+                           const CycleChange change = std::get<0>(info.param);
+                           return std::string(change == CycleChange::Drop     ? "Drop"
+                                              : change == CycleChange::Delete ? "Delete"
+                                                                              : "Rename") +
                                   (std::get<1>(info.param) ? "_Disk" : "_Memory");
                          });
 

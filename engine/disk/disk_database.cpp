@@ -84,6 +84,7 @@ void TKRBDiskDatabaseData::OpenDatabase(TKRBBaseSession* session) {
     table_list_ = std::make_unique<TKRBTableListFile>(*page_manager_);
     table_list_->OpenListFile(directory_->FindFile(SystemFileTableList));
     locks_ = std::make_unique<TKRBTableLocksManager>(*page_manager_, exclusive_, LockParams());
+    locks_->SetWaitLook(this);
   } catch (...) {
     locks_.reset();
     sessions_file_.reset();
@@ -350,6 +351,25 @@ bool TKRBDiskDatabaseData::UnlockTable(const std::string& table_name, std::int32
 
 void TKRBDiskDatabaseData::RemoveSessionLocks(std::int32_t session_id) {
   if (locks_) locks_->RemoveSessionLocks(session_id);
+}
+
+static_assert(ltX == TKRBDatabaseData::kExclusiveLock);
+
+void TKRBDiskDatabaseData::SessionsRefusingLock(const std::string& name, const TKRBBaseSession* session,
+                                                std::uint8_t lock_type, std::vector<const TKRBBaseSession*>& out) {
+  if (!locks_ || session == nullptr) return;
+  std::vector<std::int32_t> ids;
+  locks_->SessionsRefusing(name, session->SessionID, lock_type, ids);
+  for (const std::int32_t id : ids)
+    if (const TKRBBaseSession* other = SessionByID(id); other != nullptr && other != session) out.push_back(other);
+}
+
+bool TKRBDiskDatabaseData::LockWaitGivesWay(const std::string& table, std::int32_t session, std::uint8_t type,
+                                            std::uint64_t& waiting) {
+  std::unique_lock<std::recursive_mutex> gate(TableGate(), std::try_to_lock);
+  if (!gate.owns_lock()) return false;
+  const TKRBBaseSession* waiter = SessionByID(session);
+  return waiter != nullptr && WaitForLockGivesWay(table, waiter, type, waiting);
 }
 
 // ---- TKRBTableListLock ----

@@ -9,7 +9,8 @@
 // Lock order. The mutexes of the process are taken top to bottom, never upwards (a thread may
 // enter one it holds again; all of them are re-entrant except the leaves):
 //   0. the components' session section (session_component.cpp)
-//   1. the database list (DatabaseDataList().Mutex, database_data.h)
+//   1. the database list (DatabaseDataList().Mutex, database_data.h); no wait for another
+//      session's table lock runs under it (a transaction's start joins its tables outside it)
 //   1a. a database's table gate (TableGate, database_data.h: holds on table names, and the
 //      look-up and join of a shared table object). An open takes it, and a foreign key's check
 //      opens its parent under the data lock: under the gate no data lock is taken, only the
@@ -64,7 +65,7 @@ using TKRBDiskPageManagerFactory = std::function<std::unique_ptr<TKRBDiskPageMan
 // Lets sessions make the database objects of files (SetDiskDatabaseFactory of the storage core).
 void RegisterDiskDatabaseEngine();
 
-class TKRBDiskDatabaseData : public TKRBDatabaseData {
+class TKRBDiskDatabaseData : public TKRBDatabaseData, private TKRBLockWaitLook {
  public:
   TKRBDiskDatabaseData();
   ~TKRBDiskDatabaseData() override;
@@ -88,6 +89,8 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
                  std::int32_t lock_type) override;
   bool UnlockTable(const std::string& table_name, std::int32_t session_id, std::int32_t* counters) override;
   void RemoveSessionLocks(std::int32_t session_id) override;
+  void SessionsRefusingLock(const std::string& name, const TKRBBaseSession* session, std::uint8_t lock_type,
+                            std::vector<const TKRBBaseSession*>& out) override;
   bool SupportsTransactions() const override { return true; }
   void TransactionEnded(std::int32_t session_id) override { transactions_.LeaveAll(session_id); }
   std::string TableLockedAgainstTransaction(std::int32_t session_id) override;
@@ -151,6 +154,12 @@ class TKRBDiskDatabaseData : public TKRBDatabaseData {
   void SeedObjectIDs();
   // `answer` gets a copy of the header, read under the free-space byte and the header lock.
   using HeaderBytes = std::array<std::uint8_t, DatabaseHeaderSize>;
+  // The look of a lock wait: the gate is only tried, since a wait may run under locks that come
+  // after the gate in the lock order (an empty's RW under its object's data lock); a look that
+  // cannot be had now is made at the next attempt.
+  bool LockWaitGivesWay(const std::string& table, std::int32_t session, std::uint8_t type,
+                        std::uint64_t& waiting) override;
+  void EndLockWait(std::uint64_t waiting) override { EndWait(waiting); }
   template <typename F>
   auto WithHeader(TKRBBaseSession* session, F&& answer) -> decltype(answer(std::declval<const HeaderBytes&>()));
 

@@ -308,10 +308,16 @@ class TKRBDiskTableData final : public TKRBTableData, public TKRBDiskBlobValues 
   // mutex is let go, and `session` waits for the other sessions' cursors on the table `name`
   // as a restructure's exclusive open does (known to the looks of the gate, and refused at once
   // with 10799 where the wait closes a cycle of waits); after the lock wait it raises
-  // `lock_code`.
+  // `lock_code`. An X refused while `session` itself has a cursor on the table is refused at
+  // once as `own` says (no Code: not looked at), since that cursor's lock keeps the X out for
+  // the whole wait: "Cannot <Verb> table ... open by another dataset".
+  struct OwnCursorRefusal {
+    const char* Verb;
+    int Code;
+  };
   template <typename TryLock, typename Change>
-  void UnderStructureX(TKRBBaseSession* session, const std::string& name, int lock_code, TryLock&& try_lock,
-                       Change&& change);
+  void UnderStructureX(TKRBBaseSession* session, const std::string& name, int lock_code, OwnCursorRefusal own,
+                       TryLock&& try_lock, Change&& change);
   void DeleteInternalFiles(const TKRBTableListEntry& entry);
   // Structure changes, which need an object that holds nothing, drop what a parked object
   // handed out to them keeps.

@@ -175,7 +175,7 @@ void TKRBDiskTableData::FreeStorage() {
 
 template <typename TryLock, typename Change>
 void TKRBDiskTableData::UnderStructureX(TKRBBaseSession* session, const std::string& name, int lock_code,
-                                        TryLock&& try_lock, Change&& change) {
+                                        OwnCursorRefusal own, TryLock&& try_lock, Change&& change) {
   const TKRBRetryParams params = disk_->LockParams();
   const std::int64_t total = static_cast<std::int64_t>(std::max(params.RetryCount, 0)) * std::max(params.Delay, 0);
   const std::uint32_t wait = static_cast<std::uint32_t>(std::min<std::int64_t>(total, 0xFFFFFFFFLL));
@@ -190,6 +190,8 @@ void TKRBDiskTableData::UnderStructureX(TKRBBaseSession* session, const std::str
         return;
       }
     }
+    if (own.Code != 0 && session != nullptr && disk_->OpenInSession(name, session))
+      RaiseEngineError("Cannot %s table '%s'. Table is open by another dataset", {own.Verb, name}, own.Code);
     if (gate_wait.CursorsGiveWay())
       RaiseTableLockError("X", name, session != nullptr ? session->SessionID : SystemSessionID, 10799);
     if (TickDifference(rtl::GetTickCount(), start) >= wait || WaitCancelled())
@@ -200,7 +202,7 @@ void TKRBDiskTableData::UnderStructureX(TKRBBaseSession* session, const std::str
 }
 
 void TKRBDiskTableData::DoDeleteTable(TKRBBaseSession* session, bool cascade) {
-  UnderStructureX(session, TableName, 10783, [&] { return Lock(SystemSessionID, ltX, false); }, [&] {
+  UnderStructureX(session, TableName, 10783, {"delete", 20017}, [&] { return Lock(SystemSessionID, ltX, false); }, [&] {
     TKRBTableLockGuard drop_lock(*this, SystemSessionID, ltX, TKRBTableLockGuard::Taken{});
     DeleteUnderX(session, cascade, drop_lock);
   });
@@ -338,7 +340,7 @@ void TKRBDiskTableData::RenameTable(TKRBLocalCursor& cursor, const std::string& 
     SetTableName(stored_old);
     return locked;
   };
-  UnderStructureX(cursor.Session, stored_old, 10792, try_lock,
+  UnderStructureX(cursor.Session, stored_old, 10792, {"rename", held ? 0 : 10150}, try_lock,
                   [&] { RenameUnderX(cursor, old_name, new_name, lock_name, lock_session); });
 }
 

@@ -342,8 +342,9 @@ TEST_F(DiskTableTest, FailedWritesAndStructureChangesGiveTheirLocksBack) {
   TKRBLocalCursor renamer;
   renamer.Session = &s;
   renamer.TableName = "ANIMALS";
-  EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 10792);  // the open cursors hold IS: no X
+  EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 10150);  // the session's own cursor: refused at once
   Close(a);
+  EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 10792);  // the other's cursor holds IS: no X
   Close(b);
   CreateAnimals(s, "BIRDS");
   EXPECT_ENGINE_ERROR(renamer.RenameTable("BIRDS"), 11490);  // the name is taken

@@ -325,13 +325,16 @@ std::uint32_t TKRBTableLocksManager::GetWaitDelay(std::uint32_t start) const {
   return std::max<std::uint32_t>(d, 1);
 }
 
+bool TKRBTableLocksManager::LetsGoFirst(const SessionEntry& entry, std::uint8_t age, const SessionEntry& other) const {
+  return &other != &entry && other.Waiting && IsCompatible(other.RequestedType, entry.Counters) &&
+         GetWaitAge(other) > age;
+}
+
 bool TKRBTableLocksManager::OlderWaiterFirst(Item& item, SessionEntry& entry) {
   const std::uint8_t mine = GetWaitAge(entry);
   if (mine >= 254) return false;
-  for (auto& other : item.Entries) {
-    if (other.get() == &entry || !other->Waiting) continue;
-    if (IsCompatible(other->RequestedType, entry.Counters) && GetWaitAge(*other) > mine) return true;
-  }
+  for (auto& other : item.Entries)
+    if (LetsGoFirst(entry, mine, *other)) return true;
   return false;
 }
 
@@ -426,10 +429,19 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
   CheckType(type, 10776);
   std::uint32_t wait_start = rtl::GetTickCount();
   std::exception_ptr failure;
+  // The wait is known to the look from its first refusal to its end.
+  struct LookedWait {
+    TKRBLockWaitLook* Look;
+    std::uint64_t Order = 0;
+    ~LookedWait() {
+      if (Order != 0) Look->EndLockWait(Order);
+    }
+  } looked{look_};
   for (;;) {
     if (TryLockTable(table_entry, table_name, counters, type, session, wait_start, entry_current, failure))
       return true;
     if (failure || !wait || TickDifference(rtl::GetTickCount(), wait_start) >= total_wait_ || WaitCancelled()) break;
+    if (looked.Look != nullptr && looked.Look->LockWaitGivesWay(table_name, session, type, looked.Order)) break;
     rtl::Sleep(GetWaitDelay(wait_start));  // outside the manager's mutex
   }
   // The refusal is the answer; tidying the waiter's entry only saves memory, and an entry left
@@ -446,6 +458,25 @@ bool TKRBTableLocksManager::LockTable(const TKRBTableListEntry& table_entry, con
   });
   if (failure) std::rethrow_exception(failure);
   return false;
+}
+
+void TKRBTableLocksManager::SessionsRefusing(const std::string& table_name, std::int32_t session, std::uint8_t type,
+                                             std::vector<std::int32_t>& out) {
+  rtl::CriticalSectionGuard guard(lock_);
+  Item* item = FindTableItem(table_name);
+  if (item == nullptr) return;
+  // A session that only tried the lock (an X tried under the structure mutex) has no entry.
+  SessionEntry* entry = FindSessionEntry(*item, session);
+  if (entry != nullptr && GetCounter(entry->Counters, type) > 0) return;
+  const std::uint8_t mine = entry != nullptr ? GetWaitAge(*entry) : 254;
+  for (auto& other : item->Entries) {
+    if (other.get() == entry || other->SessionID == session) continue;
+    // A waiter that holds nothing keeps the lock out only while it waits, for what its own wait
+    // says.
+    const bool holds = !other->Counters.Empty() || other->Counters.RecordLocked;
+    if ((holds && !IsCompatible(type, other->Counters)) || (mine < 254 && LetsGoFirst(*entry, mine, *other)))
+      out.push_back(other->SessionID);
+  }
 }
 
 bool TKRBTableLocksManager::UnlockLockType(const std::string& table_name, std::int32_t session, bool all,

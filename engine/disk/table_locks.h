@@ -38,8 +38,9 @@
 // entry still names the same one-page file (same page, owner and size) before it uses it again.
 //
 // Waiting: a refused request sleeps outside the manager's mutex (at least 1 ms) and tries again
-// until the configured wait (RetryCount x Delay ms) has passed; the guard and the locks file are
-// only ever tried once per attempt, never waited for under the mutex. A locks file that cannot be
+// until the configured wait (RetryCount x Delay ms) has passed, or gives up at once where its
+// wait for sessions of this process closes a cycle of waits (TKRBLockWaitLook); the guard and the
+// locks file are only ever tried once per attempt, never waited for under the mutex. A locks file that cannot be
 // read or used (a destroyed page) raises its error at once: no wait mends it.
 #pragma once
 
@@ -116,6 +117,21 @@ class TKRBTableLocksFile {
   TKRBRetryParams lock_params_;
 };
 
+// The look at the waits of the process's sessions that a lock wait goes through (the
+// database's cycle look): a wait for locks that sessions of this process hold can close a cycle
+// of waits, which is refused at once; a lock of another process is not seen, and a wait for it
+// runs its course.
+class TKRBLockWaitLook {
+ public:
+  virtual ~TKRBLockWaitLook() = default;
+  // At each refused attempt of `session`'s wait for a lock of type `type` on `table`: the first
+  // look begins the wait (`waiting` is 0 until then; EndLockWait ends it). True where the wait
+  // closes a cycle of waits and `session` is the one of it to give way.
+  virtual bool LockWaitGivesWay(const std::string& table, std::int32_t session, std::uint8_t type,
+                                std::uint64_t& waiting) = 0;
+  virtual void EndLockWait(std::uint64_t waiting) = 0;
+};
+
 class TKRBTableLocksManager {
  public:
   TKRBTableLocksManager(TKRBDiskPageManager& pm, bool exclusive, const TKRBRetryParams& lock_params);
@@ -137,6 +153,12 @@ class TKRBTableLocksManager {
   bool IsRecordLocked(const std::string& table_name, std::int32_t session, const TKRBRecordID& id);
   void GetSessionTableLocks(std::int32_t session, std::vector<TKRBTableLockEntry>& list);
   void RemoveSessionLocks(std::int32_t session);
+  // Every refused attempt of a lock wait goes through `look` (nil: none); it outlives the manager.
+  void SetWaitLook(TKRBLockWaitLook* look) { look_ = look; }
+  // The sessions of the process other than `session` that keep it from a lock of type `type` on
+  // `table_name` now: those whose locks refuse it, and the older waiters its wait lets go first.
+  void SessionsRefusing(const std::string& table_name, std::int32_t session, std::uint8_t type,
+                        std::vector<std::int32_t>& out);
 
   std::uint32_t TotalWait() const { return total_wait_; }
   std::uint32_t SecondDelay() const { return delays_[1]; }
@@ -179,6 +201,8 @@ class TKRBTableLocksManager {
   bool CanGrant(Item& item, SessionEntry& entry, std::uint8_t type) REQUIRES(lock_);
   std::uint8_t GetWaitAge(const SessionEntry& entry) const;
   std::uint32_t GetWaitDelay(std::uint32_t start) const;
+  // Whether `entry`, whose wait is `age` old, lets the waiter `other` go first.
+  bool LetsGoFirst(const SessionEntry& entry, std::uint8_t age, const SessionEntry& other) const;
   bool OlderWaiterFirst(Item& item, SessionEntry& entry) REQUIRES(lock_);
   // `failure`: the error of a locks file that could not be read or used (a damaged page, a
   // failed lock call), which no wait mends: LockTable raises it at once.
@@ -197,6 +221,7 @@ class TKRBTableLocksManager {
   TKRBDiskPageManager& pm_;
   bool exclusive_;
   TKRBRetryParams lock_params_;
+  TKRBLockWaitLook* look_ = nullptr;
   std::uint32_t total_wait_;
   std::uint32_t delays_[3];
   std::vector<std::unique_ptr<Item>> items_ GUARDED_BY(lock_);

@@ -129,6 +129,35 @@ bool TKRBDatabaseData::WaitForCursorsGivesWay(const std::string& name, const TKR
   return GivesWay({session, name, true, 0});
 }
 
+bool TKRBDatabaseData::WaitForLockGivesWay(const std::string& name, const TKRBBaseSession* session,
+                                           std::uint8_t lock_type, std::uint64_t& waiting) {
+  Wait wait{session, name, false, 0};
+  wait.ForLock = true;
+  wait.LockType = lock_type;
+  if (waiting == 0) waiting = BeginWait(wait);
+  return GivesWay(wait);
+}
+
+const TKRBBaseSession* TKRBDatabaseData::SessionByID(std::int32_t session_id) {
+  TKRBLockGuard guard(ThreadSync, false);
+  for (const TKRBBaseSession* s : Sessions)
+    if (s != nullptr && s->SessionID == session_id) return s;
+  return nullptr;
+}
+
+void TKRBDatabaseData::ForEachNamed(const std::string& name, const std::function<void(TKRBTableData&)>& visit) {
+  TKRBLockGuard guard(ThreadSync, false);
+  const std::uint32_t hash = NameHash(name);
+  for (TKRBTableData* t : Tables)
+    if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, name)) visit(*t);
+}
+
+bool TKRBDatabaseData::OpenInSession(const std::string& name, const TKRBBaseSession* session) {
+  bool open = false;
+  ForEachNamed(name, [&](TKRBTableData& t) { open = open || t.OpenInSession(session); });
+  return open;
+}
+
 void TKRBDatabaseData::EndWait(std::uint64_t order) {
   std::lock_guard<std::recursive_mutex> gate(table_gate_);
   waits_.erase(std::remove_if(waits_.begin(), waits_.end(), [order](const Wait& w) { return w.Order == order; }),
@@ -137,12 +166,7 @@ void TKRBDatabaseData::EndWait(std::uint64_t order) {
 
 void TKRBDatabaseData::SessionsUsing(const std::string& name, const TKRBBaseSession* session,
                                      std::vector<const TKRBBaseSession*>& out) {
-  // The objects are read under the list's lock: a thread that frees an idle table object takes
-  // it off the list under that lock first.
-  TKRBLockGuard guard(ThreadSync, false);
-  const std::uint32_t hash = NameHash(name);
-  for (TKRBTableData* t : Tables)
-    if (t != nullptr && t->TableNameHash == hash && SameName(t->TableName, name)) t->SessionsInUse(session, out);
+  ForEachNamed(name, [&](TKRBTableData& t) { t.SessionsInUse(session, out); });
 }
 
 bool TKRBDatabaseData::GivesWay(const Wait& asked) {
@@ -152,9 +176,10 @@ bool TKRBDatabaseData::GivesWay(const Wait& asked) {
   // the name it waits to hold (shared holders too where its wait counts them, every holder of a
   // name where it waits for all), for the other sessions' cursors on the table it waits to have
   // free, and for those on each table it holds alone (it waits for them now or once it comes to
-  // it). The sessions are found from `session` on; a session's rank says which of a cycle gives
-  // way: a wait for a hold before a session that is not waiting yet, and that before a wait for
-  // cursors; then the later wait.
+  // it), and for the other sessions whose table locks refuse the lock it waits for. The
+  // sessions are found from `session` on; a session's rank says which of a cycle gives way: a
+  // wait for a hold or a table lock before a session that is not waiting yet, and that before a
+  // wait for cursors; then the later wait.
   struct Node {
     const TKRBBaseSession* Session;
     std::vector<std::size_t> Next;
@@ -182,10 +207,16 @@ bool TKRBDatabaseData::GivesWay(const Wait& asked) {
     } else if (wait != nullptr) {
       nodes[i].Order = wait->Order;
     }
-    const bool for_hold = wait != nullptr && !wait->ForCursors;
+    const bool for_hold = wait != nullptr && !wait->ForCursors && !wait->ForLock;
     if (wait != nullptr) nodes[i].Rank = wait->ForCursors ? 0 : 2;
     next.clear();
-    if (wait != nullptr && wait->ForCursors) SessionsUsing(wait->Name, s, next);
+    // A wait for the cursors waits for an X: the other sessions' table locks refuse it as well,
+    // a transaction's without a cursor among them.
+    if (wait != nullptr && wait->ForCursors) {
+      SessionsUsing(wait->Name, s, next);
+      SessionsRefusingLock(wait->Name, s, kExclusiveLock, next);
+    }
+    if (wait != nullptr && wait->ForLock) SessionsRefusingLock(wait->Name, s, wait->LockType, next);
     for (const TableHold& h : holds_) {
       if (h.Holder == s && h.AloneCount > 0) SessionsUsing(h.Name, s, next);
       if (for_hold && h.Holder != s && (wait->AnyName || SameName(h.Name, wait->Name))) next.push_back(h.Holder);

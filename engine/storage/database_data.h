@@ -69,6 +69,16 @@ class TKRBDatabaseData {
   virtual bool LockTable(const std::string&, std::int32_t, std::int32_t*, std::int32_t) { return true; }
   virtual bool UnlockTable(const std::string&, std::int32_t, std::int32_t*) { return true; }
   virtual void RemoveSessionLocks(std::int32_t) {}
+  // The lock type X of a database file's table locks (an exclusive open, a drop, a rename).
+  static constexpr std::uint8_t kExclusiveLock = 5;
+  // The sessions other than `session` whose table locks on `name` keep it from a lock of type
+  // `lock_type` now, appended to `out`; only a database file has table locks.
+  virtual void SessionsRefusingLock(const std::string& /*name*/, const TKRBBaseSession* /*session*/,
+                                    std::uint8_t /*lock_type*/, std::vector<const TKRBBaseSession*>& /*out*/) {}
+  // The connected session with that ID, or nil.
+  const TKRBBaseSession* SessionByID(std::int32_t session_id);
+  // Whether `session` has a cursor open on a table object named `name`.
+  bool OpenInSession(const std::string& name, const TKRBBaseSession* session);
   // Transactions need a database file: the memory and temporary databases refuse them.
   virtual bool SupportsTransactions() const { return false; }
   // The session's transaction has committed or rolled back (also one that failed to start).
@@ -179,6 +189,12 @@ class TKRBDatabaseData {
   // IS): the first look begins the wait (`waiting` is 0 until then; EndWait ends it). True where
   // the wait closes a cycle of waits and `session` is the one of it to give way (GivesWay).
   bool WaitForCursorsGivesWay(const std::string& name, const TKRBBaseSession* session, std::uint64_t& waiting);
+  // Under the gate, at each look of a wait of `session` for a table lock of type `lock_type` on
+  // the table `name` (a lock of a database file refused by other sessions of the process): the
+  // first look begins the wait (`waiting` is 0 until then; EndWait ends it). True where the wait
+  // closes a cycle of waits and `session` is the one of it to give way (GivesWay).
+  bool WaitForLockGivesWay(const std::string& name, const TKRBBaseSession* session, std::uint8_t lock_type,
+                           std::uint64_t& waiting);
   void EndWait(std::uint64_t order);
   // Lets go of one hold of `name`, taken with `alone` as given.
   void ReleaseTable(const std::string& name, const TKRBBaseSession* session, bool alone);
@@ -220,8 +236,9 @@ class TKRBDatabaseData {
     std::int32_t AloneCount;  // the holds among Count that wait for the other sessions' cursors
   };
   // A session in a wait of the gate: for the other sessions' holds of `Name` (with SharedToo
-  // their shared holds as well; with AnyName their holds of any name), or for the other
-  // sessions' cursors on the table `Name` (ForCursors). `Order` counts the waits as they begin.
+  // their shared holds as well; with AnyName their holds of any name), for the other sessions'
+  // cursors on the table `Name` (ForCursors), or for the other sessions' table locks on it that
+  // refuse a lock of type LockType (ForLock). `Order` counts the waits as they begin.
   struct Wait {
     const TKRBBaseSession* Session;
     std::string Name;
@@ -229,6 +246,8 @@ class TKRBDatabaseData {
     std::uint64_t Order;
     bool SharedToo = false;
     bool AnyName = false;
+    bool ForLock = false;
+    std::uint8_t LockType = 0;
   };
   // Under the gate: the session's wait begins (once it had to wait); answers the wait's order,
   // by which it ends.
@@ -242,6 +261,10 @@ class TKRBDatabaseData {
   // table object named `name` (a database file may have several).
   void SessionsUsing(const std::string& name, const TKRBBaseSession* session,
                      std::vector<const TKRBBaseSession*>& out);
+  // Calls `visit` with each listed table object named `name` (a database file may have several).
+  // The objects are read under the list's lock: a thread that frees an idle table object takes
+  // it off the list under that lock first.
+  void ForEachNamed(const std::string& name, const std::function<void(TKRBTableData&)>& visit);
   std::recursive_mutex table_gate_;
   std::vector<TableHold> holds_;         // under table_gate_
   std::vector<TableHold> shared_holds_;  // under table_gate_

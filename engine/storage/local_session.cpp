@@ -220,16 +220,23 @@ bool TKRBLocalSession::IsDatabaseFile(const std::string&) {
 }
 
 void TKRBLocalSession::StartTransaction() {
-  ListGuard guard(DatabaseDataList().Mutex);
-  if (DatabaseData == nullptr) throw EKRBException("Nil pointer occured", 10813);
-  if (Transaction)
-    RaiseEngineError("Transaction already started in database '%s'", {DatabaseData->DatabaseName}, 10814);
-  // The built-in databases keep no transactions; another in-memory database is left to the
-  // transaction itself, which asks the database object.
-  if (DatabaseData->DatabaseName == "MEMORY" || DatabaseData->DatabaseName == "TEMP" ||
-      !DatabaseData->SupportsTransactions())
-    throw EKRBException("Cannot start transaction. Only disk databases are allowed for this", 10831);
-  Transaction = std::make_unique<TKRBTransaction>(*this, *DatabaseData);
+  TKRBDatabaseData* database = nullptr;
+  {
+    ListGuard guard(DatabaseDataList().Mutex);
+    if (DatabaseData == nullptr) throw EKRBException("Nil pointer occured", 10813);
+    if (Transaction)
+      RaiseEngineError("Transaction already started in database '%s'", {DatabaseData->DatabaseName}, 10814);
+    // The built-in databases keep no transactions; another in-memory database is left to the
+    // transaction itself, which asks the database object.
+    if (DatabaseData->DatabaseName == "MEMORY" || DatabaseData->DatabaseName == "TEMP" ||
+        !DatabaseData->SupportsTransactions())
+      throw EKRBException("Cannot start transaction. Only disk databases are allowed for this", 10831);
+    database = DatabaseData;
+  }
+  // The start waits for the locks of the tables the session has open: outside the list's mutex,
+  // which every other session's open and connect take. The database object stays, as the
+  // session is connected to it.
+  Transaction = std::make_unique<TKRBTransaction>(*this, *database);
 }
 
 void TKRBLocalSession::Commit(bool flush) {

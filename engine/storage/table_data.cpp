@@ -274,6 +274,12 @@ bool TKRBTableData::OpenInOtherSession(const TKRBBaseSession* session) {
   return std::any_of(Cursors.begin(), Cursors.end(), [session](const TKRBLocalCursor* c) { return c->Session != session; });
 }
 
+bool TKRBTableData::OpenInSession(const TKRBBaseSession* session) {
+  std::lock_guard<std::mutex> guard(cursors_sync_);
+  return std::any_of(Cursors.begin(), Cursors.end(),
+                     [session](const TKRBLocalCursor* c) { return c->Session == session; });
+}
+
 bool TKRBTableData::OpenInAnotherCursor(const TKRBLocalCursor& cursor) {
   std::lock_guard<std::mutex> guard(cursors_sync_);
   return std::any_of(Cursors.begin(), Cursors.end(),

@@ -337,6 +337,8 @@ class TKRBTableData {
   void CursorsOfSession(std::int32_t session_id, std::vector<TKRBLocalCursor*>& out);
   // Whether a cursor of another session than `session` is open on the object.
   bool OpenInOtherSession(const TKRBBaseSession* session);
+  // Whether a cursor of `session` has the object open.
+  bool OpenInSession(const TKRBBaseSession* session);
   // Whether a cursor other than `cursor` is open on the object and not kept idle by a prepared
   // statement (TKRBLocalCursor::KeptIdle).
   bool OpenInAnotherCursor(const TKRBLocalCursor& cursor);
