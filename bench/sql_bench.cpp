@@ -523,6 +523,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -557,11 +559,26 @@ void Lite(sqlite3* db, const std::string& sql) {
   }
 }
 
+// Tables linked by foreign keys that delete on cascade, filled from AUSKOPF and AUSPOS by the
+// lines that use them: FKPOS (AUSPOS's shape) below FKKOPF (AUSKOPF's), and a chain of three
+// levels, KETTE3 below KETTE2 (by its whole key) below KETTE1.
+#define LINKED_PARENT(name) "create table " name " (AUSNR integer not null, NAME varchar(30), VER_NR integer, primary key (AUSNR))"
+#define LINKED_CHILD(name, key, parent)                                                                             \
+  "create table " name " (KEY1_AUSNR integer not null, KEY1_POSNR integer not null, KEY3_KAEFIGNR integer, "       \
+  "PUNKTE integer, RASSE varchar(5), primary key (KEY1_AUSNR, KEY1_POSNR), foreign key (" key ") references " parent \
+  " on delete cascade)"
+const char* const kLinkedTables[] = {LINKED_PARENT("FKKOPF"), LINKED_CHILD("FKPOS", "KEY1_AUSNR", "FKKOPF"),
+                                     LINKED_PARENT("KETTE1"), LINKED_CHILD("KETTE2", "KEY1_AUSNR", "KETTE1"),
+                                     LINKED_CHILD("KETTE3", "KEY1_AUSNR, KEY1_POSNR", "KETTE2")};
+#undef LINKED_PARENT
+#undef LINKED_CHILD
+
 // The tables AUSKOPF, AUSPOS and VEREIN (the clubs of the exhibitors) of one size in Korbis and in
 // SQLite, and SCRATCH, a table of AUSPOS's shape that the changing lines fill and empty. A
-// database file of each engine lives in a temporary folder when `on_disk`.
+// database file of each engine lives in a temporary folder when `on_disk`; the tables linked by
+// foreign keys (kLinkedTables) are made, empty, when `linked`.
 struct Fixture {
-  Fixture(const char* alias, int exhibitors, int positions, bool on_disk)
+  Fixture(const char* alias, int exhibitors, int positions, bool on_disk, bool linked = false)
       : Alias(alias), Exhibitors(exhibitors), Positions(positions), OnDisk(on_disk) {
     InitializeDatabaseDataList();
     database.SetDatabaseName(Alias);
@@ -579,6 +596,7 @@ struct Fixture {
     database.Open();
     MakeKorbis(on_disk);
     MakeSQLite(lite_file);
+    if (linked) MakeLinked();
   }
   ~Fixture() {
     sqlite3_close(lite);
@@ -679,6 +697,15 @@ struct Fixture {
     Lite(lite, "COMMIT");
   }
 
+  // The same text in both engines, SQLite checking its foreign keys as Korbis does.
+  void MakeLinked() {
+    Lite(lite, "PRAGMA foreign_keys = ON");
+    for (const char* sql : kLinkedTables) {
+      KorbisExec(sql);
+      Lite(lite, sql);
+    }
+  }
+
   void KorbisExec(const std::string& sql) {
     TKRBQuery q;
     q.SetDatabaseName(Alias);
@@ -707,6 +734,12 @@ Fixture& Big() {
 
 Fixture& Disk() {
   static Fixture fixture("SQLBENCHDISK", kExhibitors, kPositions, true);
+  return fixture;
+}
+
+// Show size with the tables linked by foreign keys.
+Fixture& Linked() {
+  static Fixture fixture("SQLBENCHFK", kExhibitors, kPositions, false, true);
   return fixture;
 }
 
@@ -870,17 +903,54 @@ const Prepared kUpdateOne{"update SCRATCH set PUNKTE = :C where KEY1_AUSNR = :A 
                           "update SCRATCH set PUNKTE = ?3 where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, kwbench::Size(10000, 500), false};
 const Prepared kDeleteOne{"delete from SCRATCH where KEY1_AUSNR = :A and KEY1_POSNR = :B",
                           "delete from SCRATCH where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false, kwbench::Size(10000, 500), false};
+// Writes of tables linked by foreign keys: a child row inserted (its key checked in the parent)
+// and changed; a parent row deleted with the 20 child rows of its exhibitor (and their 20 rows
+// below in the chain). The first runs' exhibitors are all different (7919 is prime to both sizes'
+// exhibitor counts), so each delete finds its row.
+const Prepared kLinkedInsert{"insert into FKPOS values (:A, :B, :C, 93, 'R1')", "insert into FKPOS values (?1, ?2, ?3, 93, 'R1')",
+                             false, kwbench::Size(10000, 500), false};
+const Prepared kLinkedUpdateOne{"update FKPOS set PUNKTE = :C where KEY1_AUSNR = :A and KEY1_POSNR = :B",
+                                "update FKPOS set PUNKTE = ?3 where KEY1_AUSNR = ?1 and KEY1_POSNR = ?2", false,
+                                kwbench::Size(10000, 500), false};
+const Prepared kLinkedDeleteParent{"delete from FKKOPF where AUSNR = :A", "delete from FKKOPF where AUSNR = ?1", false,
+                                   kwbench::Size(1000, 40), false};
+const Prepared kChainDeleteParent{"delete from KETTE1 where AUSNR = :A", "delete from KETTE1 where AUSNR = ?1", false,
+                                  kwbench::Size(1000, 40), false};
 
-// What a changing line starts from (outside the measured time): SCRATCH empty, or a copy of AUSPOS.
-enum class Start { None, Empty, Copy };
+// What a changing line starts from (outside the measured time): SCRATCH empty, or a copy of
+// AUSPOS; FKKOPF a copy of AUSKOPF and FKPOS empty (LinkedEmpty) or a copy of AUSPOS (Linked);
+// the chain KETTE1-3 copies of AUSKOPF, AUSPOS and AUSPOS.
+enum class Start { None, Empty, Copy, LinkedEmpty, Linked, Chain };
+
+struct Copied {
+  const char* table;
+  const char* source;  // nullptr: left empty
+};
+
+// Empties `tables` in both engines, the last (the children) first, then fills them from their
+// sources, the first (the parents) first.
+void Refill(Fixture& f, std::initializer_list<Copied> tables) {
+  for (auto t = std::rbegin(tables); t != std::rend(tables); ++t) {
+    const std::string sql = std::string("delete from ") + t->table;
+    f.KorbisExec(sql);
+    Lite(f.lite, sql);
+  }
+  for (const Copied& t : tables) {
+    if (t.source == nullptr) continue;
+    const std::string sql = std::string("insert into ") + t.table + " select * from " + t.source;
+    f.KorbisExec(sql);
+    Lite(f.lite, sql);
+  }
+}
 
 void Prepare(Fixture& f, Start start) {
-  if (start == Start::None) return;
-  f.KorbisExec("delete from SCRATCH");
-  Lite(f.lite, "delete from SCRATCH");
-  if (start == Start::Copy) {
-    f.KorbisExec("insert into SCRATCH select * from AUSPOS");
-    Lite(f.lite, "insert into SCRATCH select * from AUSPOS");
+  switch (start) {
+    case Start::None: return;
+    case Start::Empty: return Refill(f, {{"SCRATCH", nullptr}});
+    case Start::Copy: return Refill(f, {{"SCRATCH", "AUSPOS"}});
+    case Start::LinkedEmpty: return Refill(f, {{"FKKOPF", "AUSKOPF"}, {"FKPOS", nullptr}});
+    case Start::Linked: return Refill(f, {{"FKKOPF", "AUSKOPF"}, {"FKPOS", "AUSPOS"}});
+    case Start::Chain: return Refill(f, {{"KETTE1", "AUSKOPF"}, {"KETTE2", "AUSPOS"}, {"KETTE3", "AUSPOS"}});
   }
 }
 
@@ -906,12 +976,13 @@ void KorbisPrepared(benchmark::State& state, const Prepared* p, FixtureOf fixtur
     q.SQL().Add(p->Korbis);
     q.Prepare();
     const bool transaction = p->Transaction && f.OnDisk;
+    const bool position = q.Params().FindParam("B") != nullptr;  // a parent's key has none
     if (transaction) f.database.StartTransaction();
     std::int64_t found = 0;
     for (int i = 0; i < p->Runs; ++i) {
       const int row = SpreadRow(f, i);
       q.ParamByName("A").SetAsInteger(f.Exhibitor(row));
-      q.ParamByName("B").SetAsInteger(f.Position(row));
+      if (position) q.ParamByName("B").SetAsInteger(f.Position(row));
       if (q.Params().FindParam("C") != nullptr) q.ParamByName("C").SetAsInteger(i);
       if (p->Result) {
         q.Open();
@@ -935,10 +1006,11 @@ void SQLitePrepared(benchmark::State& state, const Prepared* p, FixtureOf fixtur
     if (p->Transaction) Lite(f.lite, "BEGIN");
     std::int64_t found = 0;
     const bool value = sqlite3_bind_parameter_count(s) >= 3;
+    const bool position = sqlite3_bind_parameter_count(s) >= 2;
     for (int i = 0; i < p->Runs; ++i) {
       const int row = SpreadRow(f, i);
       sqlite3_bind_int(s, 1, f.Exhibitor(row));
-      sqlite3_bind_int(s, 2, f.Position(row));
+      if (position) sqlite3_bind_int(s, 2, f.Position(row));
       if (value) sqlite3_bind_int(s, 3, i);
       if (p->Result) {
         found += sqlite3_step(s) == SQLITE_ROW ? 1 : 0;
@@ -990,6 +1062,8 @@ const char* const kInsertOne = "insert into SCRATCH values (1, 1, 1, 93, 'R1')";
 const char* const kInsertSelect = "insert into SCRATCH select * from AUSPOS";
 const char* const kUpdateMany = "update SCRATCH set PUNKTE = PUNKTE + 1 where PUNKTE > 93";
 const char* const kDeleteMany = "delete from SCRATCH where PUNKTE = 93";
+const char* const kLinkedInsertSelect = "insert into FKPOS select * from AUSPOS";
+const char* const kLinkedUpdateMany = "update FKPOS set PUNKTE = PUNKTE + 1 where PUNKTE > 93";
 
 #define SQL_LINE_OF(name, line, fixture, live)                                                          \
   BENCHMARK_CAPTURE(Korbis, name, &line, &fixture, live)->Unit(benchmark::kMillisecond)->MinTime(kwbench::MinTime(0.2)); \
@@ -1056,6 +1130,15 @@ SQL_LINE_OF(Big_KeyRangeLive, kKeyRange, Big, true);
 CHANGE_LINE(Big_InsertSelect, kInsertSelect, Big, Start::Empty);
 CHANGE_LINE(Big_UpdateMany, kUpdateMany, Big, Start::Copy);
 CHANGE_LINE(Big_DeleteMany, kDeleteMany, Big, Start::Copy);
+
+// Show size, writes of tables linked by foreign keys (last, so that the lines before run as they
+// did without them).
+PREPARED_LINE(Linked_InsertPrepared, kLinkedInsert, Linked, Start::LinkedEmpty);
+PREPARED_LINE(Linked_UpdateOne, kLinkedUpdateOne, Linked, Start::Linked);
+PREPARED_LINE(Linked_DeleteParent, kLinkedDeleteParent, Linked, Start::Linked);
+PREPARED_LINE(Linked_DeleteParentChain, kChainDeleteParent, Linked, Start::Chain);
+CHANGE_LINE(Linked_InsertSelect, kLinkedInsertSelect, Linked, Start::LinkedEmpty);
+CHANGE_LINE(Linked_UpdateMany, kLinkedUpdateMany, Linked, Start::Linked);
 
 }  // namespace
 
