@@ -5,9 +5,10 @@
 // memory. Each line is a pair Korbis_<line> / SQLite_<line>; the ratio of the two is what to
 // read (goal: within 2x), and a line's ratio must not grow from show size to Big_ (no line may
 // grow faster than n log n). The changing lines work on SCRATCH (AUSPOS's shape), emptied or
-// filled from AUSPOS outside the measured time. Korbis has transactions on database files only:
-// the 10,000 prepared INSERTs run in one transaction there and in SQLite, without one in Korbis
-// memory.
+// filled from AUSPOS outside the measured time; the Linked_ lines write memory tables linked by
+// foreign keys (a child below its parent, a chain of three levels), filled from AUSKOPF and
+// AUSPOS so. Korbis has transactions on database files only: the 10,000 prepared INSERTs run in
+// one transaction there and in SQLite, without one in Korbis memory.
 //
 // Measured 2026-12-14 (RelWithDebInfo, a shared machine under load; CPU time Korbis / SQLite;
 // two runs for the new lines, a range where they differ by more than a third):
@@ -518,6 +519,33 @@
 // (0.74), Big_InsertSelect 0.94-1.07 (1.00) -> 0.75-1.37 (0.79; one run above 0.84),
 // Disk_InsertPrepared 0.91-1.28 (1.00) -> 0.76-0.91 (0.83), InsertPrepared 0.54 -> 0.48; the
 // median of the lines 0.679 -> 0.662, the highest line median after 0.92 (CountAll).
+//
+// Then, 2026-12-18, the Linked_ lines: writes of memory tables linked by foreign keys that delete
+// on cascade, at show size (FKPOS, AUSPOS's shape, below FKKOPF, AUSKOPF's; the chain KETTE3
+// below KETTE2 below KETTE1; SQLite with its foreign keys on), before -> after a write of such a
+// table opens a cursor on every table its key actions can reach before it takes the lock the
+// linked tables share. Three rounds of three runs each of the program before and after, taken in
+// turns on one core of a machine at load 3-9 with builds running: Korbis's CPU time a round
+// (median of each round's three) and Korbis / SQLite (median of the nine runs):
+//   10,000 prepared INSERTs into the child    60.6 / 52.5 / 47.5 -> 76.8 / 51.9 / 66.3 ms,
+//     (its key checked in the parent)         1.37 -> 2.03
+//   UPDATE one child row 10,000x              83.1 / 77.2 / 62.0 -> 93.8 / 65.9 / 81.4 ms,
+//                                             2.06 -> 2.69
+//   DELETE one parent row 1,000x (its 20      15.6 / 16.4 / 14.0 -> 22.7 / 17.2 / 18.5 ms,
+//     child rows on cascade)                  0.35 -> 0.49
+//   the same through the chain (20 rows at    196 / 135 / 145 -> 327 / 193 / 259 ms,
+//     each of the two levels below)           1.52 -> 2.21
+//   INSERT ... SELECT (30,000 rows)           148 / 104 / 119 -> 146 / 136 / 121 ms, 4.63 -> 4.64
+//   UPDATE many (15,000 rows, key kept)       67.0 / 47.0 / 58.9 -> 68.6 / 58.9 / 57.0 ms,
+//                                             10.1 -> 9.5
+// Sampled after: opening those cursors and closing them is 28% of the prepared INSERTs' round,
+// 24% of the UPDATEs', 29% of the parent's deletes and 45% through the chain (each cascaded
+// delete below the parent opens its own set again). INSERT ... SELECT and UPDATE many open them
+// once a statement (their rows posted in one run): unchanged within the scatter. Left there, far
+// above the same statements on SCRATCH (0.74 and 0.6): the key check of each row, 85% of INSERT
+// ... SELECT and 91% of UPDATE many, opens a cursor on the parent (about a third of the check),
+// plans an index search for a condition made for the row (15%) and locates the parent's row
+// (28%); UPDATE many checks the parent though it leaves the key's columns as they are.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
