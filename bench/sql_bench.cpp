@@ -546,6 +546,14 @@
 // ... SELECT and 91% of UPDATE many, opens a cursor on the parent (about a third of the check),
 // plans an index search for a condition made for the row (15%) and locates the parent's row
 // (28%); UPDATE many checks the parent though it leaves the key's columns as they are.
+//
+// Then, the same day: a write opens nothing ahead where no session holds any name as it begins
+// (its own opens under the lock are then refused at once where a hold came meanwhile). Three
+// runs each in turns on one core, Korbis's median CPU time, the program before the opens ahead /
+// with them / now: prepared INSERTs 33.3 / 46.4 / 30.7-30.8 ms, UPDATE one 43.0 / 55.9 /
+// 42.9-43.2, DELETE parent 10.7 / 14.0 / 10.1-10.7, through the chain 101.7 / 175.3 / 98.1-102.0;
+// INSERT ... SELECT and UPDATE many unchanged (78.6-80.8 and 37.5-39.5): each line back where it
+// was before the opens ahead.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -114,6 +114,10 @@ class TKRBBaseSession {
   TKRBDatabaseOptions Options;
   int32_t LockRetryCount = 0;
   int32_t LockDelay = 0;
+  // Above 0 while the session writes to key-linked memory tables under the data lock they share
+  // without their tables opened ahead (TKRBLinkedTablesAhead): an open of a memory table then
+  // never waits for another session's hold of its name, it is refused at once.
+  int32_t OpensWithoutHoldWait = 0;
   TKRBCryptoInfo CryptoInfo;
   TKRBConnectParams ConnectParams;
 };

@@ -145,6 +145,13 @@ class TKRBDatabaseData {
   template <typename Attempt>
   bool WhenNotHeld(const std::string& name, const TKRBBaseSession* session, Attempt&& attempt,
                    bool shared_too = false) {
+    if (session != nullptr && session->OpensWithoutHoldWait > 0) {
+      // Once, without a wait: False where another session holds the name.
+      std::lock_guard<std::recursive_mutex> gate(table_gate_);
+      if (LookAtHold(name, session, shared_too) != HoldLook::Free) return false;
+      attempt();
+      return true;
+    }
     // One pointer to what the look needs: a retry handed a small callable allocates nothing.
     struct Look {
       TKRBDatabaseData* Database;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/base/krb_exception.h"
+#include "engine/storage/database_data.h"
+#include "engine/storage/memory_engine.h"
 #include "engine/storage/table_test_support.h"
 #include "engine/testing/engine_error.h"
 
@@ -399,6 +401,44 @@ TEST_F(ForeignKeyTest, EachNestedHoldOfTheDataLockGoesBackToTheLockItTook) {
   writer.join();
   EXPECT_EQ(Rows(*parent, "X").size(), 1u);
   EXPECT_EQ(Rows(*plain, "X").size(), 1u);
+}
+
+TEST_F(ForeignKeyTest, AHoldTakenAfterAWriteBeganRefusesItsKeyCheckAtOnce) {
+  // A write that began while no name was held opened no linked table ahead; a hold of the
+  // parent taken then keeps its key check from opening the parent. Under the data lock the
+  // linked tables share, the check does not wait for the hold (whose holder may wait for a
+  // cursor whose close needs that lock): it is refused at once, and the row is not written.
+  auto parent = Table("P", {"X"});
+  TKRBConstraintDefs fks;
+  fks.AddForeignKey()->Assign(*Key("FK_C", "P", {"PID"}, frNoAction, frNoAction));
+  auto child = Table("C", {"PID"}, {"ID"}, &fks);
+  ASSERT_EQ(Insert(*parent, {{"ID", 1}}), 0) << parent->LastError;
+  parent->Exclusive = child->Exclusive = false;
+  auto other = MemorySession(session->DatabaseName);
+  other->LockRetryCount = 60000;  // ten minutes
+  other->LockDelay = 10;
+  auto other_child = OpenCursor(*other, "C");
+  std::atomic<bool> finished{false};
+  int status = 0;
+  std::thread writer([&] {
+    const TKRBLinkedTablesAhead begun(*other_child);
+    const TKRBTableHold hold(parent->Table()->Database, "P", session.get());
+    status = Insert(*other_child, {{"ID", 1}, {"PID", 1}});
+    finished = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!finished && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!finished) {
+    std::fprintf(stderr, "AHoldTakenAfterAWriteBeganRefusesItsKeyCheckAtOnce: the key check waited for the hold\n");
+    std::abort();
+  }
+  writer.join();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(other_child->LastError.find("cannot lock table"), std::string::npos) << other_child->LastError;
+  EXPECT_TRUE(Rows(*child, "PID").empty());
+  // Once the hold is gone the same write goes through.
+  EXPECT_EQ(Insert(*other_child, {{"ID", 1}, {"PID", 1}}), 0) << other_child->LastError;
 }
 
 }  // namespace

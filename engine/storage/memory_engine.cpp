@@ -168,6 +168,15 @@ void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
 TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
   const TKRBTableData* table = cursor.Table();
   if (table == nullptr || !table->IsInMemory || table->IsTemporary) return;
+  // Where no session holds any name, none of the linked tables is opened ahead (an open and a
+  // close a table, for every write): a hold taken meanwhile refuses the write's own open under
+  // the lock at once instead of keeping it waiting there. One write's scope stands for the
+  // writes nested in it (its key actions).
+  if (cursor.Session != nullptr && (cursor.Session->OpensWithoutHoldWait > 0 || table->Database->NoTableHeld())) {
+    session_ = cursor.Session;
+    ++session_->OpensWithoutHoldWait;
+    return;
+  }
   // The cursor's copy of the links: they change only under holds of both tables, which wait
   // for this cursor. A key action reaches on from a linked table to the tables linked to that
   // one (a cascade through several levels): all of them are opened, each with its own links.
@@ -234,6 +243,7 @@ void TKRBLinkedTablesAhead::Open(const TKRBLocalCursor& cursor, const std::vecto
 }
 
 TKRBLinkedTablesAhead::~TKRBLinkedTablesAhead() {
+  if (session_ != nullptr) --session_->OpensWithoutHoldWait;
   // Closed in reverse; a close that fails leaves the table to the session's next look.
   while (!cursors_.empty()) {
     IgnoreCleanupFailure([this] { cursors_.back()->CloseTable(); });

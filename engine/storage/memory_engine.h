@@ -246,7 +246,10 @@ std::string ReadSavedTableName(TKRBStream& stream);
 // the cursors open ahead, a hold is waited for before the lock; one taken later waits for them,
 // so that the wait under the lock closes a cycle the look sees, and the writer gives way at once.
 // Does nothing for other tables. A cursor that cannot be opened ahead is left to the write's own
-// open, except for the table lock error, which the write raises at once.
+// open, except for the table lock error, which the write raises at once. Where no session holds
+// any name as the write begins (the common case), nothing is opened ahead: the session's opens
+// until the write ends are refused at once where a hold has come meanwhile
+// (TKRBBaseSession::OpensWithoutHoldWait), so that no wait under the lock can close a cycle.
 class TKRBLinkedTablesAhead {
  public:
   explicit TKRBLinkedTablesAhead(TKRBLocalCursor& cursor);
@@ -266,6 +269,7 @@ class TKRBLinkedTablesAhead {
   void Open(const TKRBLocalCursor& cursor, const std::vector<std::string>& names, bool in_memory, bool exclusive);
   std::list<TKRBTableHold> holds_;  // let go after the cursors
   std::vector<std::unique_ptr<TKRBLocalCursor>> cursors_;
+  TKRBBaseSession* session_ = nullptr;  // its opens refused rather than kept waiting meanwhile
 };
 
 // Rows posted one after another through one cursor (INSERT ... SELECT's rows, each run read
