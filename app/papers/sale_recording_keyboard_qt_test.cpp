@@ -38,8 +38,10 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
     return s;
   };
   const std::string before = "[12|N|25][13|N|0]";
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickSave, kAltEnd };
-  const char* const way_names[] = {"Tab", "Shift+Tab", "Return", "Klick woanders", "Klick Speichern", "Alt+E"};
+  using kwtest::TWay;
+  // The window has no key for its saves and none for a cancel.
+  const TWay ways[] = {TWay::kTab, TWay::kShiftTab, TWay::kReturn, TWay::kClickElsewhere, TWay::kClickSave,
+                       TWay::kAltEnd};
   // A value typed into a field: `refused` when leaving the field refuses it (a beep, the focus
   // kept); a save from it brings `messages` and leaves `holds`. Return presses the part's default
   // button: in a part that looks the cage up first that is the search, which brings
@@ -110,10 +112,9 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
   for (const TPart& part : parts) {
     for (const TField& field : part.fields) {
       for (const TValue& value : field.values) {
-        for (int way = 0; way < 6; ++way) {
-          const TWay how = static_cast<TWay>(way);
+        for (const TWay how : ways) {
           kwtest::TKeyboardRow row;
-          row.name = std::string(field.edit.Name()) + " \"" + value.text + "\", " + way_names[way];
+          row.name = std::string(field.edit.Name()) + " \"" + value.text + "\", " + kwtest::WayName(how);
           row.prepare = prepare;
           row.act = [&w, &part, &edit = field.edit, value, how] {
             // Cage 12 is typed and, where the part looks it up first, looked up with Return and
@@ -129,14 +130,7 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
             qtfe::MouseClick(edit);
             edit.SetText("");
             qtfe::TypeAtKeyboard(value.text);
-            switch (how) {
-              case TWay::kTab: kwtest::Tab(); break;
-              case TWay::kShiftTab: kwtest::ShiftTab(); break;
-              case TWay::kReturn: kwtest::Return(); break;
-              case TWay::kClickElsewhere: qtfe::MouseClick(part.elsewhere); break;
-              case TWay::kClickSave: qtfe::MouseClick(part.save); break;
-              case TWay::kAltEnd: qtfe::PressAlt('e'); break;
-            }
+            kwtest::Leave(how, part.elsewhere, part.save);
           };
           const bool stays = value.refused;
           row.holds = before;
@@ -162,6 +156,7 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
               row.holds = value.holds;
               break;
             case TWay::kAltEnd: row.focus = "(zu)"; break;
+            default: break;  // not ways of this window
           }
           rows.push_back(row);
         }

@@ -191,10 +191,11 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
     };
     EXPECT_EQ(line(focus, boxes.size(), stored()), line(row.focus, row.messages, row.holds))
         << row.name << "; messages: " << ::testing::PrintToString(boxes);
-    if (!row.says.empty())
+    if (!row.says.empty()) {
       EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
                               [&](const std::string& text) { return text.find(row.says) != std::string::npos; }))
           << row.name << ": no message says \"" << row.says << "\"; messages: " << ::testing::PrintToString(boxes);
+    }
   }
 }
 
