@@ -39,9 +39,6 @@ TEST_F(BreedLatinKeyboardQtTest, OnlyTheBreedTheSearchChoseAndTheFieldShowsGetsT
   };
   const std::string before = "[020|010|Anas alt]";
   using kwtest::TWay;
-  // The window has no key for its saves and none for a cancel.
-  const TWay ways[] = {TWay::kTab, TWay::kShiftTab, TWay::kReturn, TWay::kClickElsewhere, TWay::kClickSave,
-                       TWay::kAltEnd};
   // A value, whether a save from it is refused with the breed chosen, and what it stores then;
   // without a chosen breed every save is refused.
   struct TValue {
@@ -71,7 +68,7 @@ TEST_F(BreedLatinKeyboardQtTest, OnlyTheBreedTheSearchChoseAndTheFieldShowsGetsT
   for (bool chosen : {false, true}) {
     for (const TField& field : fields) {
       for (const TValue& value : field.values) {
-        for (const TWay how : ways) {
+        for (const TWay how : kwtest::kWaysWithoutSaveKey) {
           kwtest::TKeyboardRow row;
           row.name = std::string(chosen ? "gesucht, " : "neu, ") + field.edit.Name() + " \"" + value.text + "\", " +
                      kwtest::WayName(how);

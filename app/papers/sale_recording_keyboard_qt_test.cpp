@@ -39,9 +39,6 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
   };
   const std::string before = "[12|N|25][13|N|0]";
   using kwtest::TWay;
-  // The window has no key for its saves and none for a cancel.
-  const TWay ways[] = {TWay::kTab, TWay::kShiftTab, TWay::kReturn, TWay::kClickElsewhere, TWay::kClickSave,
-                       TWay::kAltEnd};
   // A value typed into a field: `refused` when leaving the field refuses it (a beep, the focus
   // kept); a save from it brings `messages` and leaves `holds`. Return presses the part's default
   // button: in a part that looks the cage up first that is the search, which brings
@@ -112,7 +109,7 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
   for (const TPart& part : parts) {
     for (const TField& field : part.fields) {
       for (const TValue& value : field.values) {
-        for (const TWay how : ways) {
+        for (const TWay how : kwtest::kWaysWithoutSaveKey) {
           kwtest::TKeyboardRow row;
           row.name = std::string(field.edit.Name()) + " \"" + value.text + "\", " + kwtest::WayName(how);
           row.prepare = prepare;

@@ -209,6 +209,9 @@ inline void Escape() { qtfe::TypeAtKeyboard("\x1b"); }
 enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kAltCancel, kAltEnd };
 inline constexpr TWay kWays[] = {TWay::kTab,      TWay::kShiftTab,  TWay::kReturn,     TWay::kClickElsewhere,
                                  TWay::kAltSave,  TWay::kClickSave, TWay::kAltCancel,  TWay::kAltEnd};
+// The ways of a window whose saves have no key of their own and which has no cancel.
+inline constexpr TWay kWaysWithoutSaveKey[] = {TWay::kTab,            TWay::kShiftTab,  TWay::kReturn,
+                                               TWay::kClickElsewhere, TWay::kClickSave, TWay::kAltEnd};
 inline std::string WayName(TWay way) {
   const char* const names[] = {"Tab", "Shift+Tab", "Return", "Klick woanders", "Alt+S", "Klick Speichern",
                                "Alt+A", "Alt+E"};
