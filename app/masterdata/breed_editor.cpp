@@ -224,13 +224,15 @@ void TFRasseFarbe::EdRasseExit() {
   if (!KeyFieldOk(EdRasse, "Rasseschlüssel bitte 3-stellig eingeben - wenn mit dem Rassenamen gesucht werden soll, "
                            "bitte 000 eingeben"))
     return;
-  LoadBreed();
+  // On the way to its save the breed is loaded and the focus goes on to the save.
+  LoadBreed(FocusingControl() != &BtnRasseSpeichern);
 }
 
 void TFRasseFarbe::EdFarbeExit() {
   if (EdFarbe.ReadOnly() || FocusingControl() == &BtnAbbrechen) return;
   if (!KeyFieldOk(EdFarbe, "Farbenschlüssel bitte 3-stellig eingeben")) return;
-  LoadColour();
+  // On the way to its save the colour is loaded and the focus goes on to the save.
+  LoadColour(FocusingControl() != &BtnFarbeSpeichern);
 }
 
 void TFRasseFarbe::EdKaefiggroesseExit() {
@@ -247,7 +249,7 @@ void TFRasseFarbe::EdRassetextKeyUp() {
   EdRassetext.SetSelLength(0);
 }
 
-void TFRasseFarbe::LoadBreed() {
+void TFRasseFarbe::LoadBreed(bool focus_next) {
   if (EdRasse.Text() == kNoKey) return;
   try {
     const auto breed = store_.FindBreed(EdGruppe.Text(), EdRasse.Text());
@@ -258,13 +260,13 @@ void TFRasseFarbe::LoadBreed() {
       EdKaefiggroesse.SetText(breed->cage_size);
     }
     ProposeColourKey();
-    (breed ? EdFarbetext : EdRassetext).SetFocus();
+    if (focus_next) (breed ? EdFarbetext : EdRassetext).SetFocus();
   } catch (const std::exception& error) {
     ShowError(error);
   }
 }
 
-void TFRasseFarbe::LoadColour() {
+void TFRasseFarbe::LoadColour(bool focus_next) {
   if (EdFarbe.Text() == kNoKey) return;
   try {
     const auto colour = store_.FindColour(EdGruppe.Text(), EdRasse.Text(), EdFarbe.Text());
@@ -272,7 +274,7 @@ void TFRasseFarbe::LoadColour() {
     if (colour) {
       EdFarbetext.SetText(colour->name);
       EdFarbebemerkung.SetText(colour->remark);
-    } else {
+    } else if (focus_next) {
       EdFarbetext.SetFocus();
     }
   } catch (const std::exception& error) {
@@ -301,12 +303,16 @@ void TFRasseFarbe::ProposeColourKey(const std::string& locate) {
 }
 
 void TFRasseFarbe::BtnRasseSpeichernClick() {
-  const char* refusal = nullptr;
-  if (!Chosen(EdGruppe.Text())) refusal = "Sie haben keine Gruppe ausgewählt";
-  else if (!Chosen(EdRasse.Text()) || !IsThreeDigitKey(EdRasse.Text())) refusal = "Sie haben keinen Rasseschlüssel erfasst";
-  else if (!Chosen(EdKaefiggroesse.Text()) || !IsThreeDigitKey(EdKaefiggroesse.Text()))
-    refusal = "Käfiggrösse muss erfasst werden";
-  if (refusal) return ShowNote({refusal});
+  // A refused save leaves the focus on what it refuses.
+  const auto refuse = [](const char* refusal, ui::TControl& field) {
+    ShowNote({refusal});
+    field.SetFocus();
+  };
+  if (!Chosen(EdGruppe.Text())) return refuse("Sie haben keine Gruppe ausgewählt", BtnGruppenAnz);
+  if (!Chosen(EdRasse.Text()) || !IsThreeDigitKey(EdRasse.Text()))
+    return refuse("Sie haben keinen Rasseschlüssel erfasst", EdRasse);
+  if (!Chosen(EdKaefiggroesse.Text()) || !IsThreeDigitKey(EdKaefiggroesse.Text()))
+    return refuse("Käfiggrösse muss erfasst werden", EdKaefiggroesse);
   try {
     store_.SaveBreed({EdGruppe.Text(), EdRasse.Text(), EdRassetext.Text(), EdRassebemerkung.Text(),
                       EdKaefiggroesse.Text(), ""});
@@ -334,7 +340,10 @@ void TFRasseFarbe::BtnFarbeSpeichernClick() {
   if (!IsThreeDigitKey(EdGruppe.Text()) || !IsThreeDigitKey(EdRasse.Text()) || !IsThreeDigitKey(EdFarbe.Text()) ||
       !Chosen(EdGruppe.Text()) || !Chosen(EdRasse.Text()) || !Chosen(EdFarbe.Text()))
     return ShowNote({"Schlüssel für Gruppe Rasse und Farbe muss erfasst werden"});
-  if (EdFarbetext.Text().empty()) return ShowNote({"Text für den Farbenschlag muss erfasst werden"});
+  if (EdFarbetext.Text().empty()) {
+    ShowNote({"Text für den Farbenschlag muss erfasst werden"});
+    return EdFarbetext.SetFocus();
+  }
   try {
     const std::string key = EdFarbe.Text();
     store_.SaveColour({EdGruppe.Text(), EdRasse.Text(), key, EdFarbetext.Text(), EdFarbebemerkung.Text()});

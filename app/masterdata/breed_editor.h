@@ -86,8 +86,9 @@ class TFRasseFarbe : public ui::TForm {
  private:
   void SetGroup(const std::string& group);
   void TakeChosenBreed();
-  void LoadBreed();
-  void LoadColour();
+  // Load what the key fields name; `focus_next` moves the focus on to the field to fill next.
+  void LoadBreed(bool focus_next = true);
+  void LoadColour(bool focus_next = true);
   void ProposeColourKey(const std::string& locate = {});
   void ResetColour();
   void ResetBreed();

@@ -52,6 +52,7 @@ TFRasse_Latein::~TFRasse_Latein() {
 void TFRasse_Latein::Leeren() {
   FGruppe.clear();
   FRasse.clear();
+  chosen_name_.clear();
   EdRassetext.Clear();
   EdLateintext.Clear();
 }
@@ -67,6 +68,7 @@ void TFRasse_Latein::BtnRasseSuchenClick() {
     if (!breed) return;
     FGruppe = breed->group;
     FRasse = breed->breed;
+    chosen_name_ = breed->name;
     EdRassetext.SetText(breed->name);
     EdLateintext.SetText(breed->latin);
     EdLateintext.SetFocus();
@@ -76,9 +78,15 @@ void TFRasse_Latein::BtnRasseSuchenClick() {
 }
 
 void TFRasse_Latein::BtnSpeichernClick() {
+  // The breed written to is the one the field shows: chosen with the search and not typed over
+  // since. Without one there is nothing to write to, and what was typed stays.
+  if (FRasse.empty() || EdRassetext.Text() != chosen_name_) {
+    ShowNote({"Bitte erst eine Rasse suchen und dann speichern"});
+    EdRassetext.SetFocus();
+    return;
+  }
   try {
-    // Without a chosen breed there is nothing to write to.
-    if (!FRasse.empty()) store_.SaveLatin(FGruppe, FRasse, EdLateintext.Text());
+    store_.SaveLatin(FGruppe, FRasse, EdLateintext.Text());
   } catch (const std::exception& error) {
     // Nothing was written; what was typed stays for another try.
     return ShowError(error);

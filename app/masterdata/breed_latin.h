@@ -40,6 +40,8 @@ class TFRasse_Latein : public ui::TForm {
  private:
   void Leeren();
   TBreedStore store_;
+  // The name of the breed chosen, as the search gave it.
+  std::string chosen_name_;
 };
 
 inline TFRasse_Latein* FRasse_Latein = nullptr;

@@ -41,11 +41,18 @@ TEST_F(BreedLatinTest, LatinNameIsShownAgainWhenTheBreedIsNextChosen) {
     Executor().FailAt(0);
     EXPECT_EQ(latin.EdLateintext.Text(), "Anas");
     EXPECT_EQ(StoredLatin(), "Anas platyrhynchos f. domestica");
-    // Cancelling the pick list keeps the chosen breed; without one nothing is written.
+    // A name typed over the chosen breed's is no choice: nothing is written, and the note says why.
+    driver.Type(latin.EdRassetext, "Orpington");
+    ExpectNote({"Bitte erst eine Rasse suchen und dann speichern"});
+    driver.Click(latin.BtnSpeichern);
+    EXPECT_EQ(latin.ActiveControl(), &latin.EdRassetext);
+    EXPECT_EQ(latin.EdLateintext.Text(), "Anas");
     driver.Click(latin.BtnEnde);
   });
   In(latin, [&] {
+    // Without a chosen breed nothing is written either.
     driver.Type(latin.EdLateintext, "Anas");
+    ExpectNote({"Bitte erst eine Rasse suchen und dann speichern"});
     driver.Click(latin.BtnSpeichern);
     driver.Click(latin.BtnEnde);
   });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/message_box.h"
 #include "app/masterdata/address_test_support.h"
 #include "app/masterdata/country_window.h"
 
@@ -35,10 +36,11 @@ std::string Listed(std::vector<std::pair<std::string, std::string>> countries) {
 
 TEST_F(CountryKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
   kwtest::TMasterDataFolder& data = Data();
+  TFNR box;
   TFStamm_Laender window(data.databases);
   auto& w = window;
   // The fields in tab order, each with the values a row types into it: a code that is there
-  // already is refused by the file, an empty one by the window.
+  // already and an empty one are refused, each with one message.
   struct TField {
     ui::TEdit& edit;
     std::vector<std::string> values;
@@ -105,9 +107,11 @@ TEST_F(CountryKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
             case TWay::kClickSave:
               if (country.first.empty()) {
                 row.focus = w.EdLanKurz.Name();
+                row.messages = 1;
               } else if (taken) {
                 row.focus = edit.Name();
                 row.messages = 1;
+                row.says = "Länder-Kürzel D schon vergeben";
               } else {
                 row.focus = w.EdLanKurz.Name();
                 row.holds = Listed(after);

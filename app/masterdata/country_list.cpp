@@ -12,7 +12,14 @@ void TCountryList::Write(const std::string& sql, const TSqlParams& params) {
 }
 
 void TCountryList::Insert(const std::string& code, const std::string& name) {
-  Write("insert into LAND (LAN_KUERZEL, LAN_NAME) values (:palkurz, :palname)", {{"palkurz", code}, {"palname", name}});
+  TTransactionGuard transaction(executor_, kAliasAddresses);
+  // A code the list holds already is said in the program's words, not the file's.
+  if (!executor_.Query(kAliasAddresses, "select LAN_KUERZEL from LAND where LAN_KUERZEL = :palkurz", {{"palkurz", code}})
+           .empty())
+    throw rtl::Exception("Länder-Kürzel " + code + " schon vergeben");
+  executor_.Execute(kAliasAddresses, "insert into LAND (LAN_KUERZEL, LAN_NAME) values (:palkurz, :palname)",
+                    {{"palkurz", code}, {"palname", name}});
+  transaction.Commit();
 }
 
 void TCountryList::Rename(const std::string& code, const std::string& name) {

@@ -104,6 +104,7 @@ void TFStamm_Laender::DBGrid1CellClick() {
 
 void TFStamm_Laender::BtnSpeichernClick() {
   if (EdLanKurz.Text().empty()) {
+    ShowNR({"Bitte ein Länder-Kürzel eingeben"});
     EdLanKurz.SetFocus();
     return;
   }

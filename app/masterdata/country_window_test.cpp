@@ -86,7 +86,12 @@ TEST_F(CountryWindowTest, ThePickerHandsOverTheChoiceOnlyAfterEnde) {
 
 TEST_F(CountryWindowTest, NewCountriesAndNewNames) {
   Show([&] {
-    driver.Click(window.BtnSpeichern);  // no code: nothing to save
+    // No code: nothing to save, and the message says why.
+    driver.ExpectWindow("TFNR", [&](ui::TForm&) {
+      EXPECT_EQ(box.MNR.Lines()[0], "Bitte ein Länder-Kürzel eingeben");
+      driver.Click(box.BtnOK);
+    });
+    driver.Click(window.BtnSpeichern);
     EXPECT_EQ(window.ActiveControl(), &window.EdLanKurz);
     driver.Type(window.EdLanKurz, "nl");
     driver.Type(window.EdLanName, "niederlande");
@@ -101,10 +106,10 @@ TEST_F(CountryWindowTest, NewCountriesAndNewNames) {
     driver.Type(window.EdLanKurz, "XX");
     driver.Type(window.EdLanName, "Neuland");
     driver.Click(window.BtnSpeichern);
-    // A code that exists cannot be added twice: the engine's error is shown, nothing changes.
+    // A code that exists cannot be added twice: the message says so, nothing changes.
     driver.Type(window.EdLanKurz, "D");
     driver.Type(window.EdLanName, "DOPPELT");
-    driver.ExpectMessage("Duplicate found");
+    driver.ExpectMessage("Länder-Kürzel D schon vergeben");
     driver.Click(window.BtnSpeichern);
     EXPECT_FALSE(data.databases.Database(kAliasAddresses).InTransaction());
     EXPECT_EQ(window.EdLanName.Text(), "DOPPELT");

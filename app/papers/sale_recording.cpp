@@ -7,6 +7,9 @@
 #include "platform/rtl/exceptions.h"
 
 namespace kw {
+namespace {
+const char* const kNoSuchCage = "Käfig-Nummer nicht vorhanden";
+}  // namespace
 
 TFTvkErf::TFTvkErf(TSqlExecutor& executor) : ui::TForm("FTvkErf"), store_(executor) {
   SetCaption("Käfignummern der verkauften Tiere erfassen ");
@@ -121,7 +124,7 @@ std::optional<TCage> TFTvkErf::CageOf(ui::TEdit& number, ui::TEdit& letter) {
 std::optional<TSaleAnimal> TFTvkErf::Find(const TCage& cage) {
   std::optional<TSaleAnimal> animal = store_.Animal(cage);
   if (!animal) {
-    ShowNR({"Käfig-Nummer nicht vorhanden"});
+    ShowNR({kNoSuchCage});
     Clear();
   }
   return animal;
@@ -134,7 +137,7 @@ void TFTvkErf::BtnOKClick() {
     std::optional<TSaleBuyer> buyer;
     switch (store_.MarkSold(*cage, &buyer)) {
       case TSaleOutcome::kUnknownCage:
-        ShowNR({"Käfig-Nummer nicht vorhanden"});
+        ShowNR({kNoSuchCage});
         break;
       case TSaleOutcome::kNotForSale:
         ShowNR({"Tier ist unverkäuflich"});
@@ -156,17 +159,20 @@ void TFTvkErf::BtnOKClick() {
   EdKaefignr.SetFocus();
 }
 
+std::optional<TSaleAnimal> TFTvkErf::FindForSale(const TCage& cage) {
+  std::optional<TSaleAnimal> animal = Find(cage);
+  if (animal && !animal->ForSale()) {
+    ShowNR({"Tier ist unverkäuflich"});
+    Clear();
+    animal.reset();
+  }
+  return animal;
+}
+
 void TFTvkErf::BtnSuchen_AendClick() {
   const std::optional<TCage> cage = CageOf(EdKaefigNr_Aend, EdKaefigalpha_Aend);
   if (!cage) return;
-  const std::optional<TSaleAnimal> animal = Find(*cage);
-  if (!animal) return;
-  if (!animal->ForSale()) {
-    ShowNR({"Tier ist unverkäuflich"});
-    Clear();
-    return;
-  }
-  Edverkauft_JN.SetText(animal->sold);
+  if (const std::optional<TSaleAnimal> animal = FindForSale(*cage)) Edverkauft_JN.SetText(animal->sold);
 }
 
 void TFTvkErf::BtnOK_AendClick() {
@@ -179,8 +185,11 @@ void TFTvkErf::BtnOK_AendClick() {
     Edverkauft_JN.SelectAll();
     return;
   }
+  // The cage saved is the one the field shows, checked as its search checks it, whether it was
+  // looked up or not.
+  if (!FindForSale(*cage)) return EdKaefigNr_Aend.SetFocus();
   try {
-    store_.SetSold(*cage, flag);
+    if (!store_.SetSold(*cage, flag)) ShowNR({kNoSuchCage});
   } catch (const rtl::Exception& e) {
     ShowNR({"das Kennzeichen wurde nicht gespeichert:", e.Message()});
   }
@@ -210,8 +219,9 @@ void TFTvkErf::BtnNachVKPreisOKClick() {
     ShowNR({kNegativePrice});
     return EdNachVkPreis.SetFocus();
   }
+  if (!Find(*cage)) return EdNachKaefigNr.SetFocus();
   try {
-    store_.SetPrice(*cage, price);
+    if (!store_.SetPrice(*cage, price)) ShowNR({kNoSuchCage});
   } catch (const rtl::Exception& e) {
     ShowNR({"der Preis wurde nicht gespeichert:", e.Message()});
   }

@@ -55,6 +55,8 @@ class TFTvkErf : public ui::TForm {
   std::optional<TCage> CageOf(ui::TEdit& number, ui::TEdit& letter);
   // The animal of the cage, or nothing after "Käfig-Nummer nicht vorhanden".
   std::optional<TSaleAnimal> Find(const TCage& cage);
+  // The animal of the cage when it is for sale, or nothing after the message that says why.
+  std::optional<TSaleAnimal> FindForSale(const TCage& cage);
 
   TSaleStore store_;
 };

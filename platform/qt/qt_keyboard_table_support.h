@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,7 +68,7 @@ class TBoxCounter {
 
 // One row: `prepare` sets the data before the window is shown, `act` works in the shown window;
 // then the focus stands on `focus` ("(zu)" when the window closed), `messages` boxes came up and
-// the window's `stored` reading gives `holds`.
+// the window's `stored` reading gives `holds`; where `says` is given, one of the messages holds it.
 struct TKeyboardRow {
   std::string name;
   std::function<void()> prepare;
@@ -75,6 +76,7 @@ struct TKeyboardRow {
   std::string focus;
   int messages = 0;
   std::string holds;
+  std::string says = "";
 };
 
 // Runs the rows, each in a showing of its own; `leave` closes the window after a row that left it
@@ -189,6 +191,11 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
     };
     EXPECT_EQ(line(focus, boxes.size(), stored()), line(row.focus, row.messages, row.holds))
         << row.name << "; messages: " << ::testing::PrintToString(boxes);
+    if (!row.says.empty()) {
+      EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                              [&](const std::string& text) { return text.find(row.says) != std::string::npos; }))
+          << row.name << ": no message says \"" << row.says << "\"; messages: " << ::testing::PrintToString(boxes);
+    }
   }
 }
 
@@ -202,6 +209,9 @@ inline void Escape() { qtfe::TypeAtKeyboard("\x1b"); }
 enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kAltCancel, kAltEnd };
 inline constexpr TWay kWays[] = {TWay::kTab,      TWay::kShiftTab,  TWay::kReturn,     TWay::kClickElsewhere,
                                  TWay::kAltSave,  TWay::kClickSave, TWay::kAltCancel,  TWay::kAltEnd};
+// The ways of a window whose saves have no key of their own and which has no cancel.
+inline constexpr TWay kWaysWithoutSaveKey[] = {TWay::kTab,            TWay::kShiftTab,  TWay::kReturn,
+                                               TWay::kClickElsewhere, TWay::kClickSave, TWay::kAltEnd};
 inline std::string WayName(TWay way) {
   const char* const names[] = {"Tab", "Shift+Tab", "Return", "Klick woanders", "Alt+S", "Klick Speichern",
                                "Alt+A", "Alt+E"};
