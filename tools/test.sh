@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and the Debian package, and runs all tests; then builds the test programs of
 # every layer with AddressSanitizer and UndefinedBehaviorSanitizer and runs them too; then checks
-# the engine's threaded tests with ThreadSanitizer; then checks the engine's lock annotations with
-# clang's thread-safety analysis (syntax only) and builds (does not run) the fuzz targets with clang.
+# the engine's threaded tests with ThreadSanitizer; then builds (does not run) the fuzz targets with
+# clang, checking the engine's lock annotations with clang's thread-safety analysis in that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -45,12 +45,14 @@ if [ "${KW_SKIP_TSAN:-0}" != 1 ]; then
     build-tsan/engine/threaded_tests --gtest_filter="$tsan_tests" --gtest_brief=1
 fi
 
-if [ "${KW_SKIP_THREAD_SAFETY:-0}" != 1 ]; then
-  bash tools/thread_safety_check.sh build-tsa
-fi
-
-if [ "${KW_SKIP_FUZZ_BUILD:-0}" != 1 ]; then
+# The fuzz targets are built (not run) with clang; the same build checks the lock annotations of
+# the engine and the runtime library with clang's thread-safety analysis (KW_THREAD_SAFETY), as it
+# compiles those libraries anyway. Either goes on alone when the other is skipped.
+fuzz_targets=()
+if [ "${KW_SKIP_FUZZ_BUILD:-0}" != 1 ]; then fuzz_targets+=(fuzz_all); fi
+if [ "${KW_SKIP_THREAD_SAFETY:-0}" != 1 ]; then fuzz_targets+=(thread_safety); fi
+if ((${#fuzz_targets[@]})); then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DKW_FUZZ=ON -DKW_ONLY_LOWER=ON -DKW_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_all
+    -DKW_FUZZ=ON -DKW_THREAD_SAFETY=ON -DKW_ONLY_LOWER=ON -DKW_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}"
 fi
