@@ -29,6 +29,12 @@ option(KW_TEST_PCH "Compile the test programs with a shared precompiled header" 
 set(_kw_test_pch_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstdio> <cstdlib>
     <cstring> <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
     <vector>)
+# The test programs of the Qt front end share a second one that holds the Qt headers their support
+# headers include as well: those took about half of what such a test source costs to compile. Qt's
+# test library stays out, as its headers read a macro that names each program's own folder.
+set(_kw_test_qt_pch_headers <QApplication> <QDeadlineTimer> <QDialog> <QEvent> <QFont> <QFontMetricsF>
+    <QImage> <QLineEdit> <QMessageBox> <QObject> <QPainter> <QPdfWriter> <QPersistentModelIndex>
+    <QPointer> <QPrinter> <QString> <QTableWidget> <QTimer> <QWidget>)
 set(_kw_test_launcher)
 if(CMAKE_CXX_COMPILER_LAUNCHER)
   set(_kw_test_launcher ${CMAKE_COMMAND} -E env
@@ -56,22 +62,37 @@ function(_kw_test_flags target)
   endif()
 endfunction()
 
+function(_kw_test_pch_target pch headers)
+  set(_source "${PROJECT_BINARY_DIR}/${pch}.cpp")
+  if(NOT EXISTS "${_source}")
+    file(WRITE "${_source}" "// Holds a precompiled header of the test programs.\n")
+  endif()
+  add_library(${pch} OBJECT "${_source}")
+  target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock ${ARGN})
+  _kw_test_flags(${pch})
+  target_precompile_headers(${pch} PRIVATE ${headers})
+endfunction()
+
+# QT: the program drives the Qt front end (it links kw_qt); it takes the precompiled header that
+# holds the Qt headers its support headers include as well.
 function(_kw_test_target_setup target)
+  cmake_parse_arguments(KW "QT" "" "" ${ARGN})
   _kw_test_flags(${target})
   if(NOT _kw_test_pch)
     return()
   endif()
   if(NOT TARGET kw_test_pch)
-    set(_source "${PROJECT_BINARY_DIR}/kw_test_pch.cpp")
-    if(NOT EXISTS "${_source}")
-      file(WRITE "${_source}" "// Holds the test programs' precompiled header.\n")
-    endif()
-    add_library(kw_test_pch OBJECT "${_source}")
-    target_link_libraries(kw_test_pch PRIVATE GTest::gtest GTest::gmock)
-    _kw_test_flags(kw_test_pch)
-    target_precompile_headers(kw_test_pch PRIVATE ${_kw_test_pch_headers})
+    _kw_test_pch_target(kw_test_pch "${_kw_test_pch_headers}")
   endif()
-  target_precompile_headers(${target} REUSE_FROM kw_test_pch)
+  if(KW_QT AND NOT TARGET kw_test_qt_pch AND TARGET Qt6::Widgets)
+    _kw_test_pch_target(kw_test_qt_pch "${_kw_test_pch_headers};${_kw_test_qt_pch_headers}"
+                        Qt6::Widgets Qt6::Gui Qt6::PrintSupport)
+  endif()
+  if(KW_QT AND TARGET kw_test_qt_pch)
+    target_precompile_headers(${target} REUSE_FROM kw_test_qt_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM kw_test_pch)
+  endif()
 endfunction()
 
 # A test program runs in ctest as a few shards (gtest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX),
@@ -132,7 +153,11 @@ function(kw_module name)
   endif()
   if(_tests AND KW_BUILD_TESTS)
     add_executable(${name}_tests ${_tests})
-    _kw_test_target_setup(${name}_tests)
+    set(_qt)
+    if(name STREQUAL "qt" OR "kw_qt" IN_LIST KW_TEST_DEPS)
+      set(_qt QT)
+    endif()
+    _kw_test_target_setup(${name}_tests ${_qt})
     target_link_libraries(${name}_tests PRIVATE kw_${name} ${KW_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     set(_environment "KW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/testdata")
