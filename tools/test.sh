@@ -12,17 +12,17 @@ jobs=$(nproc)
 test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 
-# The next step's build runs beside each test run, at a lower priority, its output in a log of its
-# own that is shown when it is waited for: it takes the cores that the tests leave idle (waiting
-# for the disk and for timers, and the last long shards), and the test run keeps the cores it uses.
-# A build that fails fails the run there.
-# It runs in a process group of its own, which is ended when the run stops early.
+# The work after each test run (the benchmarks' smoke run and the next builds) runs beside it, at a
+# lower priority, its output in a log of its own that is shown when it is waited for: it takes the
+# cores that the tests leave idle (waiting for the disk and for timers, and beside the last long
+# shards), and the test run keeps the cores it uses. What fails there fails the run when it is
+# waited for. It runs in a process group of its own, which is ended when the run stops early.
 behind_pid=
 behind() {
   local log=$1
   shift
   set -m
-  ( renice -n 10 -p "$BASHPID" >/dev/null; "$@" ) >"$log" 2>&1 &
+  ( renice -n 10 -p "$BASHPID" >/dev/null; "$@" ) </dev/null >"$log" 2>&1 &
   behind_pid=$!
   set +m
 }
