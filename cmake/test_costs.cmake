@@ -29,7 +29,7 @@ set(KW_TEST_COST_crypto_tests 31)
 set(KW_TEST_COST_program_tests 30)
 set(KW_TEST_COST_core_tests 24)
 set(KW_TEST_COST_qt_tests 20)
-# The crash campaigns are few long tests, and their shards set nothing up: six shards of them
-# leave no shard with much more than one campaign. (The Qt programs keep four: each of their
-# shards sets up a show's data for nearly every suite.)
-set(KW_TEST_SHARDS_disk_crash_tests 6)
+# The disk's crash campaigns are ten long tests whose shards set nothing up: as ten shards none of
+# them waits behind another. (The Qt programs keep four: each of their shards sets up a show's data
+# for nearly every suite.)
+set(KW_TEST_SHARDS_disk_crash_tests 10)
