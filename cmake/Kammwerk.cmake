@@ -15,8 +15,8 @@ include(GoogleTest)
 # measures keep it down without touching what is tested.
 # - They share one precompiled header with GoogleTest, GoogleMock and the standard headers most
 #   tests use (the folders' own headers stay out, so that changing one of them rebuilds nothing
-#   more than before). It is compiled once, in kw_test_pch, and reused by every test program; the
-#   compile flags of all of them must therefore agree with its: the test programs are compiled
+#   more than before). It is compiled once, in kw_test_pch, and reused by every test program (those
+#   of the Qt front end take kw_test_qt_pch, which holds Qt's headers as well); the compile flags of all of them must therefore agree with its: the test programs are compiled
 #   position-independent, as the ones that link Qt are anyway. ccache caches these compiles only
 #   with its PCH sloppiness, which their launcher sets.
 # - Their own code carries line tables only (-g1): a failure or a sanitizer report still names
@@ -30,8 +30,8 @@ set(_kw_test_pch_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <
     <cstring> <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
     <vector>)
 # The test programs of the Qt front end share a second one that holds the Qt headers their support
-# headers include as well: those took about half of what such a test source costs to compile. Qt's
-# test library stays out, as its headers read a macro that names each program's own folder.
+# headers include as well: a fifth less to compile each of their sources. Qt's test library stays
+# out, as its headers read a macro that names each program's own folder.
 set(_kw_test_qt_pch_headers <QApplication> <QDeadlineTimer> <QDialog> <QEvent> <QFont> <QFontMetricsF>
     <QImage> <QLineEdit> <QMessageBox> <QObject> <QPainter> <QPdfWriter> <QPersistentModelIndex>
     <QPointer> <QPrinter> <QString> <QTableWidget> <QTimer> <QWidget>)
