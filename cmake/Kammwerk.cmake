@@ -16,7 +16,8 @@ include(GoogleTest)
 # - They share one precompiled header with GoogleTest, GoogleMock and the standard headers most
 #   tests use (the folders' own headers stay out, so that changing one of them rebuilds nothing
 #   more than before). It is compiled once, in kw_test_pch, and reused by every test program (those
-#   of the Qt front end take kw_test_qt_pch, which holds Qt's headers as well); the compile flags of all of them must therefore agree with its: the test programs are compiled
+#   of the Qt front end take kw_test_qt_pch, which holds Qt's headers as well); the compile flags
+#   of all of them must therefore agree with its: the test programs are compiled
 #   position-independent, as the ones that link Qt are anyway. ccache caches these compiles only
 #   with its PCH sloppiness, which their launcher sets.
 # - Their own code carries line tables only (-g1): a failure or a sanitizer report still names
