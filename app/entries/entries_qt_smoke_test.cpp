@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include "platform/qt/qt_focus_test_support.h"
+#include "platform/qt/qt_keyboard_table_support.h"
 #include "platform/qt/qt_smoke_support.h"
 #include "platform/qt/qt_user.h"
 #endif
@@ -279,16 +281,20 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
   }
   // Leaving an empty department is refused.
   header.EdAbtNr.SetText("");
-  std::vector<std::string> closed;
+  std::vector<std::string> closed, boxes;
   const ui::TControl* focus = nullptr;
   {
     qtfe::TQtFrontEnd front_end;
-    // The refusal is left standing: the watch closes it once it has stood a whole look alone.
-    qtfe::TModalWatch watch(5000);
+    qtfe::TModalWatch watch(10000);
+    // The refusal is noted and closed unanswered as soon as it comes up.
+    std::optional<kwtest::TBoxCounter> refusals;
+    refusals.emplace(header);
     qtfe::WhenShown(header, [&] {
       qtfe::TypeAtKeyboard(std::to_string(++number) + "\r\t");
       qtfe::WhenShown(header, [&] {
         focus = qtfe::FocusedControl();
+        boxes = refusals->Texts();
+        refusals.reset();
         EXPECT_TRUE(qtfe::MouseClick(header.BtnAbbrechen));
         EXPECT_TRUE(qtfe::MouseClick(header.BtnEnde));
       });
@@ -296,7 +302,8 @@ TEST_F(EntriesQtSmokeTest, ANewEntryNumberLeadsToTheDepartmentOrTheName) {
     header.ShowModal();
     closed = watch.Closed();
   }
-  EXPECT_EQ(closed, std::vector<std::string>{"TFNR: " + std::string(TFNR::kProgramStyle.caption)});
+  EXPECT_EQ(boxes, std::vector<std::string>{"TFNR: " + std::string(TFNR::kProgramStyle.caption)});
+  EXPECT_EQ(closed, std::vector<std::string>{});
   EXPECT_EQ(focus, &header.EdAbtNr);
 }
 
