@@ -90,25 +90,8 @@ void StringGridPeer::SyncWidget() {
     // shows are written to it, so that a pass filling or emptying the whole grid cell by cell
     // does not rewrite every other cell at each step.
     shown_cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < cols; ++c) {
-        ShownCell& shown =
-            shown_cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
-                         static_cast<std::size_t>(c)];
-        const std::string& text = grid_->Cells(c, r);
-        const bool fixed = r < grid_->FixedRows() || c < grid_->FixedCols();
-        if (shown.valid && shown.fixed == fixed && shown.text == text) continue;
-        QTableWidgetItem* item = w_->item(r, c);
-        if (!item) {
-          item = new QTableWidgetItem;
-          w_->setItem(r, c, item);
-        }
-        item->setText(Q(text));
-        item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (fixed) item->setBackground(ToQColor(ui::clBtnFace));
-        shown = {true, fixed, text};
-      }
-    }
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) ShowCell(r, c);
     for (int c = 0; c < grid_->ColCount(); ++c) w_->setColumnWidth(c, grid_->ColWidths(c));
     // The table holds each column under its own index and shows them in the grid's order.
     QHeaderView* header = w_->horizontalHeader();
@@ -125,6 +108,40 @@ void StringGridPeer::SyncWidget() {
     ApplyAlignedSize(w_, *grid_);
   }
   SyncEditor();
+}
+
+void StringGridPeer::ShowCell(int r, int c) {
+  ShownCell& shown =
+      shown_cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(grid_->ColCount()) + static_cast<std::size_t>(c)];
+  const std::string& text = grid_->Cells(c, r);
+  const bool fixed = r < grid_->FixedRows() || c < grid_->FixedCols();
+  if (shown.valid && shown.fixed == fixed && shown.text == text) return;
+  QTableWidgetItem* item = w_->item(r, c);
+  if (!item) {
+    item = new QTableWidgetItem;
+    w_->setItem(r, c, item);
+  }
+  item->setText(Q(text));
+  item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  if (fixed) item->setBackground(ToQColor(ui::clBtnFace));
+  shown = {true, fixed, text};
+}
+
+void StringGridPeer::SyncCell(int col, int row) {
+  if (!Control() || Syncing()) return;
+  const int rows = grid_->RowCount();
+  const int cols = grid_->ColCount();
+  // A table of another shape, or one not yet shown whole, is brought up to date whole.
+  if (rows != w_->rowCount() || cols != w_->columnCount() ||
+      shown_cells_.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {
+    Sync();
+    return;
+  }
+  {
+    QSignalBlocker block(w_);
+    ShowCell(row, col);
+  }
+  if (col == grid_->Col() && row == grid_->Row()) SyncEditor();
 }
 
 void StringGridPeer::Resized() {

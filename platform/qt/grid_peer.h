@@ -28,12 +28,15 @@ class StringGridPeer : public QObject, public ControlPeer {
   StringGridPeer(ui::TStringGrid* grid, QTableWidget* widget, FormWindow* window);
   void PullSelection() override;
   void Resized() override;
+  void SyncCell(int col, int row) override;
 
  protected:
   void SyncWidget() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Writes the grid's cell into the table where it differs from what the table shows.
+  void ShowCell(int row, int col);
   // Opens the editor on the current cell while the grid has the focus and is being edited,
   // closes it otherwise, and shows the grid's text and caret in it.
   void SyncEditor();

@@ -28,6 +28,9 @@ class TControlPeer {
   virtual ~TControlPeer() = default;
   // Some property of the control changed: bring the widget up to date.
   virtual void Sync() = 0;
+  // Only the text of one cell of a grid changed: a peer that can bring that cell alone up to
+  // date does so (a grid filled cell by cell would otherwise be compared whole at every cell).
+  virtual void SyncCell(int /*col*/, int /*row*/) { Sync(); }
   // The control is being destroyed; the peer must forget it.
   virtual void Detach() = 0;
 };

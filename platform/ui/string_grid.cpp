@@ -68,7 +68,7 @@ void TStringGrid::SetCells(int col, int row, std::string value) {
   CellRef(col, row) = std::move(value);
   // A text the program puts into the current cell is replaced by the next key, as on entering it.
   if (col == col_ && row == row_) SelectCellText();
-  Changed();
+  if (TControlPeer* peer = Peer()) peer->SyncCell(col, row);
 }
 
 int TStringGrid::ColWidths(int col) const {
