@@ -39,8 +39,8 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
   };
   const std::string before = "[12|N|25][13|N|0]";
   using kwtest::TWay;
-  // A value typed into a field: `refused` when leaving the field refuses it (a beep, the focus
-  // kept); a save from it brings `messages` and leaves `holds`. Return presses the part's default
+  // A value typed into a field: `refused` when leaving the field refuses it (one message, the
+  // focus kept); a save from it brings `messages` and leaves `holds`. Return presses the part's default
   // button: in a part that looks the cage up first that is the search, which brings
   // `search_messages` and puts the focus on `after_search` (empty: the field keeps it).
   struct TValue {
@@ -132,9 +132,19 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
           const bool stays = value.refused;
           row.holds = before;
           switch (how) {
-            case TWay::kTab: row.focus = stays ? field.edit.Name() : field.after_tab; break;
-            case TWay::kShiftTab: row.focus = stays ? field.edit.Name() : field.after_shift_tab; break;
-            case TWay::kClickElsewhere: row.focus = stays ? field.edit.Name() : part.elsewhere.Name(); break;
+            // A refusal where the field is left is one message, the focus kept.
+            case TWay::kTab:
+              row.focus = stays ? field.edit.Name() : field.after_tab;
+              row.messages = stays ? 1 : 0;
+              break;
+            case TWay::kShiftTab:
+              row.focus = stays ? field.edit.Name() : field.after_shift_tab;
+              row.messages = stays ? 1 : 0;
+              break;
+            case TWay::kClickElsewhere:
+              row.focus = stays ? field.edit.Name() : part.elsewhere.Name();
+              row.messages = stays ? 1 : 0;
+              break;
             case TWay::kReturn:
               if (part.search) {
                 row.focus = value.after_search.empty() ? field.edit.Name() : value.after_search;
@@ -149,7 +159,7 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
             case TWay::kClickSave:
               // A saved part starts anew at its cage; a refused save leaves the focus where it was.
               row.focus = value.messages > 0 || stays ? field.edit.Name() : part.cage.Name();
-              row.messages = value.messages;
+              row.messages = stays ? 1 : value.messages;
               row.holds = value.holds;
               break;
             case TWay::kAltEnd: row.focus = "(zu)"; break;
