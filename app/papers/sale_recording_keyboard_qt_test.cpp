@@ -40,8 +40,8 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
   const std::string before = "[12|N|25][13|N|0]";
   using kwtest::TWay;
   // A value typed into a field: `refused` when leaving the field refuses it (one message, the
-  // focus kept); a save from it brings `messages` and leaves `holds`. Return presses the part's default
-  // button: in a part that looks the cage up first that is the search, which brings
+  // focus kept); a save from it brings `messages` and leaves `holds`. Return presses the part's
+  // default button: in a part that looks the cage up first that is the search, which brings
   // `search_messages` and puts the focus on `after_search` (empty: the field keeps it).
   struct TValue {
     std::string text;
