@@ -12,6 +12,7 @@
 #include "app/catalogue/catalogue_layout.h"
 #include "app/catalogue/catalogue_print_window.h"
 #include "app/catalogue/catalogue_qt_test_support.h"
+#include "app/catalogue/contents_list.h"
 #include "platform/report/headless_report_host.h"
 
 #ifdef KW_HAVE_QT
@@ -52,6 +53,7 @@ void NewHost(std::unique_ptr<rpt::THeadlessReportHost>& host) {
 TEST_F(CataloguePrintKeyboardQtTest, TheCatalogueRunGetsWhatTheFieldsShow) {
   TFKatalogDruckAufruf window(Engine());
   TFKatDinA4 layout(Engine());
+  TFInhaltVerz contents(Engine());
   auto& w = window;
   std::unique_ptr<rpt::THeadlessReportHost> host;
   // What the run was asked and given: its calls, cage range and first page number; a run that
@@ -60,6 +62,8 @@ TEST_F(CataloguePrintKeyboardQtTest, TheCatalogueRunGetsWhatTheFieldsShow) {
     if (host->Pages().empty()) return std::string("nichts gedruckt");
     std::string calls;
     for (const std::string& call : host->Calls()) calls += call + ", ";
+    if (host->Calls().back().find("QRKatDinA4") == std::string::npos)
+      return calls + "Seite \"" + FirstFooter(*host) + "\"";
     return calls + std::to_string(layout.SQLKatDruck.ParamByName("pakaefignr_von").AsInteger()) + "-" +
            std::to_string(layout.SQLKatDruck.ParamByName("pakaefignr_bis").AsInteger()) + ", Seite \"" +
            FirstFooter(*host) + "\"";
@@ -156,6 +160,21 @@ TEST_F(CataloguePrintKeyboardQtTest, TheCatalogueRunGetsWhatTheFieldsShow) {
                     host->accept_printer_setup = false;
                   },
                   [&w] { qtfe::MouseClick(w.BtnKatDinA4Druck); }, w.BtnKatDinA4Druck.Name(), 0, "nichts gedruckt"});
+  // The contents list numbers its pages from the first page's number too, checked alike.
+  for (const TValue& value : values[2]) {
+    rows.push_back({"EdBeginnmitSeite, \"" + value.typed + "\", Klick Inhaltsverzeichnis Vorschau",
+                    [&host] { NewHost(host); },
+                    [&w, value] {
+                      qtfe::MouseClick(w.BtnInhaltverz);
+                      qtfe::MouseClick(w.EdBeginnmitSeite);
+                      w.EdBeginnmitSeite.SetText("");
+                      qtfe::TypeAtKeyboard(value.typed);
+                      qtfe::MouseClick(w.BtnInhaltVerzVorschau);
+                    },
+                    w.BtnInhaltVerzVorschau.Name(), value.run.empty() ? 1 : 0,
+                    value.run.empty() ? "nichts gedruckt" : "Vorschau QRInhaltVerz, Seite \"" + value.typed + "\"",
+                    value.says});
+  }
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
 }
 #endif

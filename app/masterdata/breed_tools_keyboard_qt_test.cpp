@@ -30,8 +30,8 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
   TFRasse window(Executor());
   auto& w = window;
   const auto prepare = [this] {
-    Run("delete from FARBE where FARBE_KEY1_GRUPPE = '051' and FARBE_KEY1_RASSE in ('900', '901')");
-    Run("delete from RASSE where RASSE_KEY1_GRUPPE = '051' and RASSE_KEY1_RASSE in ('900', '901')");
+    Run("delete from FARBE where FARBE_KEY1_RASSE in ('900', '901')");
+    Run("delete from RASSE where RASSE_KEY1_RASSE in ('900', '901')");
     TBreedStore store(Executor());
     store.SaveBreed({"051", "900", "Testkröpfer", "", "045", ""});
     store.SaveColour({"051", "900", "010", "weiß", ""});
@@ -43,10 +43,13 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
     for (const TSqlRow& r : Rows("select FARBE_KEY1_FARBE, FARBE_TEXT_FARBE from FARBE where FARBE_KEY1_GRUPPE = "
                                  "'051' and FARBE_KEY1_RASSE = '900' order by FARBE_KEY1_FARBE"))
       s += "[" + kwtest::JoinCells(r) + "]";
-    for (const TSqlRow& r : Rows("select RASSE_KEY2_TEXT_RASSE, RASSE_KAEFIGGROESSE, (select count(*) from FARBE where "
-                                 "FARBE_KEY1_GRUPPE = '051' and FARBE_KEY1_RASSE = '901') from RASSE "
-                                 "where RASSE_KEY1_GRUPPE = '051' and RASSE_KEY1_RASSE = '901'"))
-      s += " Kopie [" + kwtest::JoinCells(r) + "]";
+    for (const TSqlRow& r : Rows("select RASSE_KEY1_GRUPPE, RASSE_KEY2_TEXT_RASSE, RASSE_KAEFIGGROESSE from RASSE "
+                                 "where RASSE_KEY1_RASSE = '901'"))
+      s += " Kopie [" + kwtest::JoinCells(r) + "|" +
+           Rows("select count(*) from FARBE where FARBE_KEY1_GRUPPE = '" + r[0] + "' and FARBE_KEY1_RASSE = '901'")
+               .at(0)
+               .at(0) +
+           "]";
     s += " Raster ";
     for (const TColourRow& r : w.GridRows())
       if (!r.name.empty()) s += "[" + r.key + "|" + r.name + "]";
@@ -89,7 +92,7 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
   };
   // The program's own box is counted by its name.
   const std::string step = "TFNR";
-  const std::string copied = before + " Kopie [Kopie|050|2] Raster ";
+  const std::string copied = before + " Kopie [051|Kopie|050|2] Raster ";
   const std::vector<TField> fields = {
       // The step numbers the grid with "erzeugen"; "Speichern" stores the grid as it stands.
       {w.EdSchritt,
@@ -118,7 +121,16 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
         {"9", "", "TFNR", loaded},
         {"900", "", "TFNR", reset, w.EdSuchRasse_Text.Name()},
         // Typing the key brings the breed's cage size into the copy again.
-        {"901", "", "", before + " Kopie [Kopie|045|2] Raster ", w.EdSuchRasse_Text.Name()}}},
+        {"901", "", "", before + " Kopie [051|Kopie|045|2] Raster ", w.EdSuchRasse_Text.Name()}}},
+      // A group the standard lacks is refused by the copy.
+      {w.EdKopieGruppe,
+       w.BtnKopieren,
+       w.EdSchritt,
+       w.EdKopieRasse.Name(),
+       w.BtnRasseSuchen.Name(),
+       {{"", "", "TFNR", reset, w.EdSuchRasse_Text.Name()},
+        {"052", "", "TFNR", reset, w.EdSuchRasse_Text.Name()},
+        {"040", "", "", before + " Kopie [040|Kopie|050|2] Raster ", w.EdSuchRasse_Text.Name()}}},
       {w.EdKopieRasse_Text,
        w.BtnKopieren,
        w.EdSchritt,
