@@ -161,6 +161,9 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
           field.edit.SetText("");
           qtfe::TypeAtKeyboard(value.text);
           kwtest::Leave(how, field.elsewhere, field.save);
+          // Under an X server a note closed gives the keyboard back to the window a moment
+          // later: the focus is read once the window has it.
+          kwtest::FocusName(w);
         };
         row.holds = before;
         const bool stays = value.refused;
