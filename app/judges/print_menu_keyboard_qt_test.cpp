@@ -187,6 +187,30 @@ TEST_F(PrintMenuKeyboardQtTest, EveryFieldLeftOrPrintedFromInEveryWay) {
       rows.push_back(row);
     }
   }
+  // A list printed from the "bis" field by a click on "Druck", and the list asked for without a
+  // paper chosen: said once, nothing printed.
+  for (bool paper : {true, false}) {
+    kwtest::TKeyboardRow row;
+    row.name = paper ? "EdPRName_bis \"Adler\", Klick Druck" : "EdPRName_bis \"Adler\", Klick Vorschau ohne Papier";
+    row.prepare = [&, paper] {
+      prepare();
+      w.RBA4.SetChecked(false);
+      w.RB12Zoll.SetChecked(false);
+      if (paper) w.RBA4.SetChecked(true);
+    };
+    row.act = [&, paper] {
+      w.EdPRName_bis.SetText("");
+      qtfe::MouseClick(w.EdPRName_bis);
+      qtfe::TypeAtKeyboard("Adler");
+      qtfe::MouseClick(paper ? w.BtnPrListeD : w.BtnPrListeV);
+      left_by_row = now();
+    };
+    row.focus = paper ? w.BtnPrListeD.Name() : w.BtnPrListeV.Name();
+    row.messages = paper ? 0 : 1;
+    row.says = paper ? "" : "Bitte Papierformat auswählen";
+    row.holds = std::string(paper ? "[Druck QRPRList A-Adlerz]" : "[]") + " A-Adlerz \"\"";
+    rows.push_back(row);
+  }
   // The subject given to the letter: without its text blocks the letter says so once.
   for (bool blocks : {false, true}) {
     kwtest::TKeyboardRow row;

@@ -100,6 +100,36 @@ TEST(PrizeCountKeyboardQtTest, TheNumberIsCheckedHoweverTheDialogIsLeft) {
   }
   kwtest::RunKeyboardTable(window, rows, given, [&w] { kwtest::CloseBox(w); });
 }
+
+// The note on a refused 0 is answered only by a key typed in it: Return held down on the field
+// opens it once, and its repeats leave it open; Return typed in it then answers it, and the
+// field has the focus again.
+TEST(PrizeCountKeyboardQtTest, AHeldReturnNeverAnswersTheNoteItOpened) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
+  TFNR box;
+  TFFn fn;
+  TFEingaben window;
+  std::string after_release, focus;
+  bool still_open = false;
+  {
+    kwtest::TKeyboardShowing showing;
+    showing.Open(window, [&] {
+      window.EdAnzahl.SetText("");
+      qtfe::TypeAtKeyboard("0");
+      qtfe::HoldAtKeyboard("\r", 5, [&] {
+        after_release = box.Showing() ? "offen" : "beantwortet";
+        if (box.Showing()) kwtest::Return();
+      });
+      focus = kwtest::FocusName(window);
+      still_open = window.Showing();
+      kwtest::CloseBox(window);
+    });
+  }
+  EXPECT_EQ(after_release, "offen");
+  EXPECT_EQ(focus, window.EdAnzahl.Name());
+  EXPECT_TRUE(still_open);
+  EXPECT_EQ(window.FAnzahl, 0);
+}
 #endif
 
 }  // namespace
