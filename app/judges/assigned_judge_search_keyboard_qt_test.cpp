@@ -36,9 +36,12 @@ TEST_F(AssignedJudgeSearchKeyboardQtTest, EveryNameSearchedOrChosenInEveryWay) {
     for (int r = 1; r < w.DBGrid1.RowCount(); ++r) listed += (r > 1 ? "," : "") + w.DBGrid1.Cells(0, r);
     return std::to_string(w.FPRID) + "|" + w.EdName.Text() + "|" + listed;
   };
-  enum class TWay { kTab, kShiftTab, kReturn, kClickSearch, kAltOk, kClickOk, kAltNone, kClickRow, kEscape, kCloseBox };
-  const char* const way_names[] = {"Tab",    "Shift+Tab",  "Return",       "Klick Suchen", "Alt+O",
-                                   "Klick OK", "Alt+K", "Klick Zeile 1", "Escape",       "Schließen"};
+  enum class TWay {
+    kTab, kShiftTab, kReturn, kClickSearch, kAltOk, kClickOk, kAltNone, kClickRow, kArrowReturn, kEscape, kCloseBox
+  };
+  const char* const way_names[] = {"Tab",      "Shift+Tab", "Return",        "Klick Suchen",
+                                   "Alt+O",    "Klick OK",  "Alt+K",         "Klick Zeile 1",
+                                   "Tab, Tab zur Liste, Pfeil runter, Return", "Escape", "Schließen"};
   struct TCase {
     std::string value;
     std::string found;  // the names a search for the value lists
@@ -47,7 +50,7 @@ TEST_F(AssignedJudgeSearchKeyboardQtTest, EveryNameSearchedOrChosenInEveryWay) {
   const std::vector<TCase> cases = {{"", both}, {"Berg", "Berg Berta"}, {"Zorro", ""}};
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TCase& c : cases) {
-    for (int way = 0; way < 10; ++way) {
+    for (int way = 0; way < 11; ++way) {
       const TWay how = static_cast<TWay>(way);
       kwtest::TKeyboardRow row;
       row.name = "\"" + c.value + "\", " + way_names[way];
@@ -63,6 +66,11 @@ TEST_F(AssignedJudgeSearchKeyboardQtTest, EveryNameSearchedOrChosenInEveryWay) {
           case TWay::kClickOk: qtfe::MouseClick(w.BtnOK); break;
           case TWay::kAltNone: qtfe::PressAlt('k'); break;
           case TWay::kClickRow: qtfe::MouseClickCell(w.DBGrid1, 0, 1); break;
+          case TWay::kArrowReturn:
+            qtfe::TypeAtKeyboard("\t\t");
+            qtfe::PressArrow(qtfe::TArrow::kDown);
+            kwtest::Return();
+            break;
           case TWay::kEscape: kwtest::Escape(); break;
           case TWay::kCloseBox: kwtest::CloseBox(w); break;
         }
@@ -98,6 +106,11 @@ TEST_F(AssignedJudgeSearchKeyboardQtTest, EveryNameSearchedOrChosenInEveryWay) {
           // A click chooses the line clicked, whatever was typed.
           row.focus = "(zu)";
           row.holds = "1|Adler Anton|" + both;
+          break;
+        case TWay::kArrowReturn:
+          // The line chosen at the keyboard is taken; a name typed since is searched first.
+          row.focus = c.value.empty() ? "(zu)" : w.DBGrid1.Name();
+          row.holds = c.value.empty() ? "2|Berg Berta|" + both : "0|" + c.value + "|" + c.found;
           break;
         case TWay::kEscape: row.focus = w.EdName.Name(); break;
         case TWay::kCloseBox: row.focus = "(zu)"; break;
