@@ -127,7 +127,8 @@ TEST_F(PrintMenuKeyboardQtTest, EveryFieldLeftOrPrintedFromInEveryWay) {
           case TWay::kAltEnd: qtfe::PressAlt('e'); break;
           case TWay::kCloseBox: kwtest::CloseBox(w); break;
         }
-        left_by_row = now();
+        kwtest::FocusName(w);  // the window has the keyboard back after a message
+      left_by_row = now();
       };
       // The field as typed, the other end as shown.
       const std::string typed = &c.edit == &w.EdPRName_von ? c.value + "-Zz"
@@ -203,6 +204,7 @@ TEST_F(PrintMenuKeyboardQtTest, EveryFieldLeftOrPrintedFromInEveryWay) {
       qtfe::MouseClick(w.EdPRName_bis);
       qtfe::TypeAtKeyboard("Adler");
       qtfe::MouseClick(paper ? w.BtnPrListeD : w.BtnPrListeV);
+      kwtest::FocusName(w);  // the window has the keyboard back after a message
       left_by_row = now();
     };
     row.focus = paper ? w.BtnPrListeD.Name() : w.BtnPrListeV.Name();
@@ -217,14 +219,14 @@ TEST_F(PrintMenuKeyboardQtTest, EveryFieldLeftOrPrintedFromInEveryWay) {
     row.name = std::string("EdBetreff \"Betreff neu\", Klick Vorschau des Briefs") + (blocks ? "" : " ohne Textbausteine");
     row.prepare = [&, blocks] {
       prepare();
-      if (blocks)
-        for (int block : {1, 2}) windows.tb_vpfl_pr.Speichern(block == 1 ? windows.tb_vpfl_pr.RichEdit1 : windows.tb_vpfl_pr.RichEdit2, block);
+      if (blocks) windows.tb_vpfl_pr.SpeichernBeide();
     };
     row.act = [&] {
       w.EdBetreff.SetText("");
       qtfe::MouseClick(w.EdBetreff);
       qtfe::TypeAtKeyboard("Betreff neu");
       qtfe::MouseClick(w.BtnPRRasseFarbeV);
+      kwtest::FocusName(w);  // the window has the keyboard back after a message
       left_by_row = now();
     };
     row.focus = w.BtnPRRasseFarbeV.Name();
@@ -233,6 +235,32 @@ TEST_F(PrintMenuKeyboardQtTest, EveryFieldLeftOrPrintedFromInEveryWay) {
     rows.push_back(row);
   }
   kwtest::RunKeyboardTable(w, rows, stored, [] { qtfe::PressAlt('e'); });
+}
+
+// The message of a range without a judge is answered only by a key typed in it: Return held down
+// on "Vorschau" asks once, and its repeats leave the message open.
+TEST_F(PrintMenuKeyboardQtTest, AHeldReturnNeverAnswersTheMessageItsPressOpened) {
+  TFNR box;
+  TJudgesWindows windows(Executor());
+  TFPRDruckProgramme& w = windows.pr_druck_programme;
+  TRangeHost host;
+  JudgesOnTwoBreeds(20, 30, 21);
+  std::string after_release;
+  {
+    kwtest::TKeyboardShowing showing;
+    showing.Open(w, [&] {
+      qtfe::MouseClick(w.RBA4);
+      w.EdPRName_von.SetText("Z");
+      qtfe::FocusControl(w.BtnPrListeV);
+      qtfe::HoldAtKeyboard("\r", 5, [&] {
+        after_release = qtfe::ShownMessageText();
+        if (!after_release.empty()) kwtest::Return();
+      });
+      qtfe::PressAlt('e');
+    });
+  }
+  EXPECT_EQ(after_release, "keine Daten vorhanden");
+  EXPECT_EQ(host.runs, "");
 }
 #endif
 
