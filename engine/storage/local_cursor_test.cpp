@@ -626,6 +626,63 @@ TEST_P(LocalCursorTest, RepairCopiesEveryRecordAndKeepsTheSequence) {
   EXPECT_EQ(names.size(), 1u);
 }
 
+// Other sessions write the table as soon as they can have it: a row they were told is stored is
+// in the repaired table, never dropped with the original, and the repair still ends well.
+TEST_P(LocalCursorTest, RepairBesideConcurrentWritersLosesNoAcknowledgedRow) {
+  if (!Disk()) GTEST_SKIP() << "a memory table needs no repair";
+  {
+    auto s = Connect();
+    auto c = Birds(*s);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(Add(*c, "Alt-" + std::to_string(i)), 0) << c->LastError;
+  }
+  auto patient = [&] {
+    auto s = std::make_unique<TKRBLocalSession>();
+    Configure(*s);
+    s->LockRetryCount = 20000;
+    s->SetConnected(true);
+    return s;
+  };
+  constexpr int kWriters = 2;
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<bool> done{false};
+    std::vector<std::vector<std::string>> stored(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        auto session = patient();
+        for (int n = 0; !done.load(); ++n) {
+          try {
+            auto c = Cursor(*session, "BIRDS");
+            c->OpenTable(nullptr, nullptr, nullptr);
+            const std::string name = std::to_string(round) + "-" + std::to_string(w) + "-" + std::to_string(n);
+            if (Add(*c, name) == 0) stored[w].push_back(name);
+          } catch (const rtl::Exception&) {
+            // refused: nothing was stored
+          }
+        }
+      });
+    }
+    auto s = patient();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto repair = Cursor(*s, "BIRDS", true);
+    std::string log;
+    const bool repaired = repair->RepairTable(log, nullptr);
+    repair->CloseTable();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    done = true;
+    for (std::thread& t : writers) t.join();
+    EXPECT_TRUE(repaired) << log;
+    auto after = Cursor(*s, "BIRDS");
+    after->OpenTable(nullptr, nullptr, nullptr);
+    const std::vector<std::string> kept = Walk(*after);
+    for (const std::vector<std::string>& names : stored)
+      for (const std::string& name : names) EXPECT_EQ(std::count(kept.begin(), kept.end(), name), 1) << name;
+    std::vector<std::string> names;
+    s->GetTableNames(names);
+    EXPECT_EQ(names.size(), 1u);
+  }
+}
+
 TEST_P(LocalCursorTest, SessionTableLocksActOnDiskTablesOutsideTransactions) {
   auto s = Connect();
   auto c = Birds(*s);
