@@ -162,6 +162,8 @@ TKRBHoldMode TKRBLocalCursor::IdentityHoldMode() const {
 }
 
 void TKRBLocalCursor::DeleteTable(bool cascade) {
+  // Closed first: the tables linked to it are opened ahead only for a cursor that is not open.
+  CloseTable();
   const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
   const TKRBLinkedTablesAhead linked(*this, TKRBLinkedTablesAhead::ForChange{});
   bool is_private = false;
@@ -180,6 +182,7 @@ void TKRBLocalCursor::EmptyTable() {
 }
 
 void TKRBLocalCursor::RenameTable(const std::string& new_name) {
+  CloseTable();
   {
     const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
     const TKRBTableHold hold_new_name(GetDatabase(), new_name, Session);

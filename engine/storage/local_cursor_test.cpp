@@ -683,6 +683,61 @@ TEST_P(LocalCursorTest, RepairBesideConcurrentWritersLosesNoAcknowledgedRow) {
   }
 }
 
+// A drop through a cursor still open on the table, of a table linked to another that a second
+// session keeps open: the drop waits for that cursor before it takes the database's structure
+// mutex, so a concurrent CREATE of another table goes on meanwhile; once the cursor closes, the
+// drop goes through.
+TEST_P(LocalCursorTest, AConcurrentCreateGoesOnWhileADropThroughAnOpenCursorWaitsForALinkedTable) {
+  if (!Disk()) GTEST_SKIP() << "a memory table's change holds no structure mutex";
+  // The first connection sets the file's lock wait: 3 s.
+  auto s = std::make_unique<TKRBLocalSession>();
+  Configure(*s);
+  s->LockRetryCount = 3000;
+  s->SetConnected(true);
+  Birds(*s)->CloseTable();
+  {
+    TKRBFieldDefs f;
+    TKRBIndexDefs i;
+    TKRBConstraintDefs c;
+    AddField(f, "ID", aftInteger);
+    AddField(f, "BIRD", aftInteger);
+    AddKeyConstraint(c, *AddIndex(i, "PK_RINGS", {"ID"}, true));
+    TKRBConstraintDefForeignKey* fk = c.AddForeignKey();
+    fk->SetName("FK_RINGS_BIRDS");
+    fk->Name1 = "BIRDS";
+    fk->Columns.push_back({"BIRD", -1});
+    Cursor(*s, "RINGS")->CreateTable(f, i, c);
+  }
+  auto keeper = Connect();
+  auto kept = Cursor(*keeper, "BIRDS");
+  kept->OpenTable(nullptr, nullptr, nullptr);
+  std::atomic<bool> drop_done{false};
+  int dropped = -1;
+  std::thread drop([&] {
+    auto session = Connect();
+    auto rings = Cursor(*session, "RINGS");
+    rings->OpenTable(nullptr, nullptr, nullptr);
+    dropped = NativeCodeOf([&] { rings->DeleteTable(true); });
+    drop_done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto other = Connect();
+  TKRBFieldDefs f;
+  TKRBIndexDefs i;
+  TKRBConstraintDefs c;
+  AddField(f, "ID", aftInteger);
+  const int created = NativeCodeOf([&] { Cursor(*other, "OTHER")->CreateTable(f, i, c); });
+  EXPECT_FALSE(drop_done.load()) << "the CREATE waited for the drop";
+  kept->CloseTable();
+  drop.join();
+  EXPECT_EQ(created, 0);
+  EXPECT_EQ(dropped, 0);
+  std::vector<std::string> names;
+  s->GetTableNames(names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BIRDS", "OTHER"}));
+}
+
 TEST_P(LocalCursorTest, SessionTableLocksActOnDiskTablesOutsideTransactions) {
   auto s = Connect();
   auto c = Birds(*s);
