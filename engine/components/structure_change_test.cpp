@@ -1154,7 +1154,7 @@ void WaitUntilHeld(const TestDatabase& db, const std::string& table, const std::
 }
 
 // What a session of a cycle does to its own table while it keeps the next session's table open.
-enum class CycleChange { Alter, Drop, Delete, Rename, SaveDatabase, Empty, CreateIndex, LoadTable };
+enum class CycleChange { Alter, Drop, Delete, Rename, SaveDatabase, Empty, CreateIndex, DropIndex, LoadTable };
 
 struct CycleCase {
   const char* Name;
@@ -1179,6 +1179,7 @@ const CycleCase kCycles[] = {
     {"TwoEmpties", {CycleChange::Empty, CycleChange::Empty}, true},
     {"EmptyAndCreateIndex", {CycleChange::Empty, CycleChange::CreateIndex}, true},
     {"TwoCreateIndexes", {CycleChange::CreateIndex, CycleChange::CreateIndex}},
+    {"DropIndexAndCreateIndex", {CycleChange::DropIndex, CycleChange::CreateIndex}},
     {"TwoLoads", {CycleChange::LoadTable, CycleChange::LoadTable}, true},
     {"LoadAndAlter", {CycleChange::LoadTable, CycleChange::Alter}, true},
 };
@@ -1306,6 +1307,9 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
           case CycleChange::CreateIndex:
             Exec(session.Name(), db.Alias(), "create index IX_" + tables[k] + " on " + tables[k] + " (A)");
             break;
+          case CycleChange::DropIndex:
+            Exec(session.Name(), db.Alias(), "drop index " + tables[k] + ".IX_" + tables[k]);
+            break;
           case CycleChange::LoadTable:
             saved[k].SetPosition(0);
             t.LoadFromStream(saved[k]);
@@ -1316,8 +1320,10 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
     ring.at_once[k] = !clock.RanOut();
     next.Close();
   };
-  // A table to load is saved before the ring keeps it open.
+  // An index to drop is made, and a table to load saved, before the ring keeps the table open.
   for (std::size_t k = 0; k < n; ++k) {
+    if (cycle.Changes[k] == CycleChange::DropIndex)
+      Exec("", db.Alias(), "create index IX_" + tables[k] + " on " + tables[k] + " (A)");
     if (cycle.Changes[k] != CycleChange::LoadTable) continue;
     const OwnSession saver(db);
     TKRBTable own;
@@ -1347,9 +1353,11 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
         EXPECT_EQ(columns, done ? 3 : 2);
         break;
       case CycleChange::CreateIndex:
+      case CycleChange::DropIndex:
         EXPECT_EQ(rows, whole);
+        // The index is there where it was made, or where its drop was refused.
         EXPECT_EQ(MessageOf([&] { Exec("", db.Alias(), "drop index " + tables[k] + ".IX_" + tables[k]); }) == "",
-                  done);
+                  done == (cycle.Changes[k] == CycleChange::CreateIndex));
         break;
       case CycleChange::Empty:
         EXPECT_EQ(rows, done ? "" : whole);
