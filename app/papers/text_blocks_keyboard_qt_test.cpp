@@ -13,7 +13,7 @@
 #include "platform/rtl/paths.h"
 
 #ifdef KW_HAVE_QT
-#include "platform/qt/qt_keyboard_table_support.h"
+#include "app/setup/setup_keyboard_rows.h"
 #endif
 
 namespace kwtest {
@@ -53,9 +53,7 @@ TEST_F(TextBlocksKeyboardQtTest, ATextBlockIsSavedAsItsFieldShowsItOrTheWindowSt
     files = JoinCells(texts);
   };
   const auto stored = [&files] { return files; };
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kEscape, kClickSave, kCloseBox };
-  const char* const way_names[] = {"Tab", "Shift+Tab", "Return", "Klick woanders", "Escape", "Klick Speichern und Ende",
-                                   "Schließen"};
+  using kwtest::TExit;
   struct TField {
     ui::TRichEdit& edit;
     bool saved_when_left;
@@ -73,26 +71,17 @@ TEST_F(TextBlocksKeyboardQtTest, ATextBlockIsSavedAsItsFieldShowsItOrTheWindowSt
     const TField& field = fields[f];
     for (const TState state : {TState::kNew, TState::kExisting, TState::kNoFolder}) {
       for (const std::string text : {"", "Neu"}) {
-        for (int way = 0; way <= static_cast<int>(TWay::kCloseBox); ++way) {
-          const TWay how = static_cast<TWay>(way);
+        for (const TExit how : kExits) {
           TKeyboardRow row;
           row.name = std::string(state_names[static_cast<int>(state)]) + ", " + field.edit.Name() + " \"" + text +
-                     "\", " + way_names[way];
+                     "\", " + ExitName(how);
           row.prepare = prepare(state);
           row.act = [&w, &field, &read_files, folder, state, text, how] {
             qtfe::MouseClick(field.edit);
             if (state == TState::kNoFolder) std::filesystem::remove_all(folder);
             field.edit.SetText("");
             qtfe::TypeAtKeyboard(text);
-            switch (how) {
-              case TWay::kTab: Tab(); break;
-              case TWay::kShiftTab: ShiftTab(); break;
-              case TWay::kReturn: Return(); break;
-              case TWay::kClickElsewhere: qtfe::MouseClick(field.elsewhere); break;
-              case TWay::kEscape: Escape(); break;
-              case TWay::kClickSave: qtfe::MouseClick(w.BtnEnde); break;
-              case TWay::kCloseBox: CloseBox(w); break;
-            }
+            Leave(how, w, field.elsewhere, w.BtnEnde);
             read_files();
           };
           // What the files hold: before (the B-sheet's text saved as the window opened it where
@@ -109,15 +98,15 @@ TEST_F(TextBlocksKeyboardQtTest, ATextBlockIsSavedAsItsFieldShowsItOrTheWindowSt
           row.messages = 0;
           row.focus = field.edit.Name();
           switch (how) {
-            case TWay::kTab:
-            case TWay::kShiftTab:
-            case TWay::kClickElsewhere:
+            case TExit::kTab:
+            case TExit::kShiftTab:
+            case TExit::kClickElsewhere:
             {
               // The B-sheet's and the championship's text are saved where they are left (for
               // "Speichern und Ende", which saves all three, by the close); a file that cannot be
               // written is named once, and the text stays in its field.
-              const ui::TControl& to = how == TWay::kTab        ? field.next
-                                       : how == TWay::kShiftTab ? field.previous
+              const ui::TControl& to = how == TExit::kTab        ? field.next
+                                       : how == TExit::kShiftTab ? field.previous
                                                                 : field.elsewhere;
               row.focus = to.Name();
               const bool saved = field.saved_when_left && &to != &w.BtnEnde;
@@ -125,16 +114,18 @@ TEST_F(TextBlocksKeyboardQtTest, ATextBlockIsSavedAsItsFieldShowsItOrTheWindowSt
               if (saved && !folder_gone) row.holds = JoinCells(field_saved);
               break;
             }
-            // A new line, and nothing for Escape: the window has no cancel.
-            case TWay::kReturn:
-            case TWay::kEscape: break;
+            // A new line, and nothing for Alt+S and Escape: the window has no key to save and no
+            // cancel.
+            case TExit::kReturn:
+            case TExit::kAltSave:
+            case TExit::kEscape: break;
             // Saving all three closes the window; where a file cannot be written it is named
             // once and the window stays open with every text in it.
-            case TWay::kClickSave:
-            case TWay::kCloseBox:
+            case TExit::kClickSave:
+            case TExit::kCloseBox:
               if (folder_gone) {
                 row.messages = 1;
-                if (how == TWay::kClickSave) row.focus = w.BtnEnde.Name();
+                if (how == TExit::kClickSave) row.focus = w.BtnEnde.Name();
                 break;
               }
               row.focus = "(zu)";
