@@ -313,6 +313,28 @@ TEST_F(SerialLetterKeyboardQtTest,
       }
     }
   }
+  // The month's form chosen with the arrow key and left: the date is written anew in it; a date
+  // that cannot be read is named once and stays as typed.
+  for (const auto& [date, written] : std::vector<std::pair<std::string, std::string>>{
+           {"1. Februar 2026", "01.02.2026"}, {"x", "x"}}) {
+    const bool readable = date != written;
+    rows.push_back({"EdDatum \"" + date + "\", CBMonat Zahl, Tab",
+                    [&w] {
+                      w.EdOrt.SetText("Alt");
+                      w.EdBetreff.SetText("Alt");
+                      w.CBMonat.SetItemIndex(0);
+                    },
+                    [&w, date] {
+                      qtfe::MouseClick(w.EdDatum);
+                      w.EdDatum.SetText("");
+                      qtfe::TypeAtKeyboard(date);
+                      kwtest::Tab();
+                      qtfe::PressArrow(qtfe::TArrow::kDown);
+                      kwtest::Tab();
+                      kwtest::BackToWindow(w);
+                    },
+                    w.EdBetreff.Name(), readable ? 0 : 1, kwtest::JoinCells({"Alt", written, "Alt"})});
+  }
   kwtest::RunKeyboardTable(w, rows, stored, [&w] { kwtest::CloseBox(w); });
 }
 
