@@ -20,7 +20,7 @@
 #include <QFontDialog>
 #include <QTimer>
 
-#include "app/papers/papers_keyboard_support.h"
+#include "platform/qt/qt_keyboard_table_support.h"
 #include "app/setup/setup_keyboard_rows.h"
 #endif
 
@@ -179,7 +179,6 @@ void RunRichTextTable(TRichTextWindow& t, const std::vector<std::string>& texts)
             break;
         }
         dialogs = answers.Shown().size();
-        kwtest::BackToWindow(t.window);
       };
       const std::string shown = t.expected(text, how);
       row.holds = shown + ", Datei -, Dialoge 0";
@@ -271,7 +270,6 @@ TEST_F(SerialLetterKeyboardQtTest,
           field.edit.SetText("");
           qtfe::TypeAtKeyboard(value.typed);
           kwtest::Leave(how, w, field.elsewhere, w.BtnFertig);
-          kwtest::BackToWindow(w);
         };
         std::vector<std::string> before = {
             "Alt", field.numeric_month ? "12.12.2026" : "12. Dezember 2026", "Alt"};
@@ -331,7 +329,6 @@ TEST_F(SerialLetterKeyboardQtTest,
                       kwtest::Tab();
                       qtfe::PressArrow(qtfe::TArrow::kDown);
                       kwtest::Tab();
-                      kwtest::BackToWindow(w);
                     },
                     w.EdBetreff.Name(), readable ? 0 : 1, kwtest::JoinCells({"Alt", written, "Alt"})});
   }
@@ -418,7 +415,6 @@ TEST_F(SerialLetterKeyboardQtTest, TheLetterEditorPreviewsOnlyTheExhibitorsItsNu
             break;
         }
         dialogs = answers.Shown().size();
-        kwtest::BackToWindow(w);
       };
       row.holds = none;
       row.messages = 0;
@@ -563,7 +559,6 @@ TEST_F(SerialLetterKeyboardQtTest, TheSenderIsWhatItsFieldShowsAndEachStepOpensI
             qtfe::MouseClick(w.BtnSerienbrief);
             break;
         }
-        kwtest::BackToWindow(w);
       };
       row.holds = text;
       row.messages = 0;
