@@ -176,10 +176,12 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
         row.act();
         boxes = counter.Texts();
         // A box closed at once by the counter leaves no window active under the offscreen
-        // platform when it came up in a mouse click: the window is given the keyboard back, as a
-        // desktop does, before the focus is read.
+        // platform when it came up in a mouse click, and under X the box stays the active window
+        // until the server's word that it is gone arrives: the window is given the keyboard back,
+        // as a desktop does, before the focus is read.
         auto* shown = dynamic_cast<QWidget*>(window.Peer());
-        if (window.Showing() && shown && !QApplication::activeWindow()) GiveKeyboard(shown);
+        const QWidget* active = QApplication::activeWindow();
+        if (window.Showing() && shown && (!active || !active->isVisible())) GiveKeyboard(shown);
         const ui::TControl* c = qtfe::FocusedControl();
         focus = !window.Showing() ? "(zu)" : c ? c->Name() : "(keines)";
         // Whatever leaving asks is closed unanswered as well, and not counted.
