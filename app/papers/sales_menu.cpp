@@ -4,6 +4,7 @@
 #include "app/papers/sale_desk.h"
 #include "app/papers/sale_recording.h"
 #include "app/papers/sale_slips.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/application.h"
 
@@ -98,16 +99,21 @@ void TFTierverkauf::FormShow() {
   }
 }
 
-void TFTierverkauf::EdKaefignr_vonExit(ui::TEdit& field) {
-  if (field.Text() < "0" || field.Text() > "999999") {
-    ui::Beep();
-    field.SetFocus();
-    field.SelectAll();
-  }
+bool TFTierverkauf::CageNumberAccepted(ui::TEdit& field) {
+  int cage = 0;
+  if (rtl::TryStrToInt(field.Text(), cage) && cage >= 0 && cage <= 999999) return true;
+  ShowNR({"'" + field.Text() + "' ist keine Käfig-Nummer (0 bis 999999)"});
+  field.SetFocus();
+  field.SelectAll();
+  return false;
 }
+
+void TFTierverkauf::EdKaefignr_vonExit(ui::TEdit& field) { CageNumberAccepted(field); }
 
 void TFTierverkauf::Belege(TFTvkBelege* report, rpt::TReportOutput output) {
   if (!report) return;
+  // A button pressed by its letter leaves no field: the range is checked here as well.
+  if (!CageNumberAccepted(EdKaefignr_von) || !CageNumberAccepted(EdKaefignr_bis)) return;
   try {
     report->Ausgeben(SlipRange(EdKaefignr_von.Text(), EdKaefignr_bis.Text()), output,
                      [] { ShowNR({"Es sind keine Tiere verkäuflich"}); });
