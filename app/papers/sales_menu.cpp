@@ -1,10 +1,10 @@
 #include "app/papers/sales_menu.h"
 
 #include "app/core/message_box.h"
+#include "app/papers/papers_rules.h"
 #include "app/papers/sale_desk.h"
 #include "app/papers/sale_recording.h"
 #include "app/papers/sale_slips.h"
-#include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/application.h"
 
@@ -100,9 +100,9 @@ void TFTierverkauf::FormShow() {
 }
 
 bool TFTierverkauf::CageNumberAccepted(ui::TEdit& field) {
-  int cage = 0;
-  if (rtl::TryStrToInt(field.Text(), cage) && cage >= 0 && cage <= 999999) return true;
-  ShowNR({"'" + field.Text() + "' ist keine Käfig-Nummer (0 bis 999999)"});
+  const std::optional<std::string> refusal = RangeRefusal(field.Text(), kHighestRangeNumber, "Käfig-Nummer");
+  if (!refusal) return true;
+  ShowNR({*refusal});
   field.SetFocus();
   field.SelectAll();
   return false;
