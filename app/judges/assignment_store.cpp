@@ -151,10 +151,12 @@ std::vector<TAssignmentRow> TAssignmentStore::AllRows() const {
 
 std::vector<TAssignmentRow> TAssignmentStore::RowsFrom(const std::string& name) const {
   std::vector<TAssignmentRow> out;
+  // Every name sorts at or after an empty one (which the engine would compare as null).
+  const std::string where = name.empty() ? "" : "where PREINT_NAME >= :name\n";
   for (const TSqlRow& row : executor_.Query(kAliasShow,
-                                            "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT\n"
-                                            "where PREINT_NAME >= :name order by PREINT_NAME, KAEFIG_VON",
-                                            {{"name", name}}))
+                                            "select PREINT_NAME, KAEFIG_VON, KAEFIG_BIS, PRID from PREINT\n" + where +
+                                                "order by PREINT_NAME, KAEFIG_VON",
+                                            name.empty() ? TSqlParams{} : TSqlParams{{"name", name}}))
     out.push_back({row[0], rtl::StrToIntDef(row[1], 0), rtl::StrToIntDef(row[2], 0), rtl::StrToIntDef(row[3], 0)});
   return out;
 }

@@ -1,6 +1,8 @@
 #include "app/judges/judge_letter.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/core/aliases.h"
 #include "app/core/message_box.h"
@@ -275,11 +277,21 @@ TFTBVpflPR::TFTBVpflPR() : ui::TForm("FTBVpflPR") {
   BtnSchrift2.SetCaption("Schrift ändern");
   BtnSpeichernEnde.SetCaption("Speichern und Ende");
   OnShow = [this](ui::TObject&) { FormShow(); };
-  RichEdit1.OnExit = [this](ui::TObject&) { Speichern(RichEdit1, 1); };
-  RichEdit2.OnExit = [this](ui::TObject&) { Speichern(RichEdit2, 2); };
+  // Leaving an editor saves it; a block that cannot be written is said and keeps the focus, its
+  // text in the editor (a click that left it goes no further).
+  const auto on_exit = [this](ui::TRichEdit& editor, int block) {
+    editor.OnExit = [this, &editor, block](ui::TObject&) {
+      if (!Speichern(editor, block)) editor.SetFocus();
+    };
+  };
+  on_exit(RichEdit1, 1);
+  on_exit(RichEdit2, 2);
   BtnSchrift1.OnClick = [this](ui::TObject&) { ChangeFont(RichEdit1, 1); };
   BtnSchrift2.OnClick = [this](ui::TObject&) { ChangeFont(RichEdit2, 2); };
   BtnSpeichernEnde.OnClick = [this](ui::TObject&) { BtnSpeichernEndeClick(); };
+  // However the window is closed, both blocks are saved first; one that cannot be written keeps
+  // the window open with its text.
+  OnCloseQuery = [this](ui::TObject&, bool& can_close) { can_close = SpeichernBeide(); };
   if (!FTBVpflPR) FTBVpflPR = this;
 }
 
@@ -292,19 +304,44 @@ void TFTBVpflPR::FormShow() {
     ui::TRichEdit& editor = block == 1 ? RichEdit1 : RichEdit2;
     try {
       if (std::filesystem::exists(JudgeLetterTextPath(block))) editor.LoadFromFile(JudgeLetterTextPath(block));
-    } catch (const rtl::Exception& e) {
+    } catch (const std::exception& e) {
       ShowLines({"der Textbaustein konnte nicht gelesen werden:", ErrorText(e)});
     }
   }
 }
 
-void TFTBVpflPR::Speichern(ui::TRichEdit& editor, int block) {
+namespace {
+
+// Writes the editor into its block's file; the error's text, empty when it was written.
+std::string WriteBlock(ui::TRichEdit& editor, int block) {
   try {
     std::filesystem::create_directories(std::filesystem::path(JudgeLetterTextPath(block)).parent_path());
     editor.SaveToFile(JudgeLetterTextPath(block));
+    return {};
   } catch (const std::exception& e) {
-    ShowLines({"der Textbaustein wurde nicht gespeichert:", ErrorText(e)});
+    return ErrorText(e);
   }
+}
+
+constexpr char kNotSaved[] = "der Textbaustein wurde nicht gespeichert:";
+
+}  // namespace
+
+bool TFTBVpflPR::Speichern(ui::TRichEdit& editor, int block) {
+  const std::string error = WriteBlock(editor, block);
+  if (!error.empty()) ShowLines({kNotSaved, error});
+  return error.empty();
+}
+
+bool TFTBVpflPR::SpeichernBeide() {
+  std::vector<std::string> lines;
+  for (int block : {1, 2})
+    if (const std::string error = WriteBlock(block == 1 ? RichEdit1 : RichEdit2, block); !error.empty())
+      lines.push_back(error);
+  if (lines.empty()) return true;
+  lines.insert(lines.begin(), kNotSaved);
+  ShowLines(lines);
+  return false;
 }
 
 void TFTBVpflPR::ChangeFont(ui::TRichEdit& editor, int block) {
@@ -313,10 +350,6 @@ void TFTBVpflPR::ChangeFont(ui::TRichEdit& editor, int block) {
   Speichern(editor, block);
 }
 
-void TFTBVpflPR::BtnSpeichernEndeClick() {
-  Speichern(RichEdit1, 1);
-  Speichern(RichEdit2, 2);
-  Close();
-}
+void TFTBVpflPR::BtnSpeichernEndeClick() { Close(); }
 
 }  // namespace kw

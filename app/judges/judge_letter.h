@@ -75,9 +75,12 @@ class TFTBVpflPR : public ui::TForm {
   ui::TFontDialog FontDialog1{"FontDialog1"};
 
   void FormShow();
-  // Saves the editor into its file; a file that cannot be written is said.
-  void Speichern(ui::TRichEdit& editor, int block);
+  // Saves the editor into its file; false when the file could not be written, which is said.
+  bool Speichern(ui::TRichEdit& editor, int block);
+  // Saves both editors; false, with one message, when a file could not be written.
+  bool SpeichernBeide();
   void ChangeFont(ui::TRichEdit& editor, int block);
+  // Closes the window, which saves both editors first.
   void BtnSpeichernEndeClick();
 };
 

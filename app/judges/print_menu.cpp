@@ -142,32 +142,45 @@ TFPRDruckProgramme::TFPRDruckProgramme(TSqlExecutor& executor)
   OnShow = [this](ui::TObject&) { FormShow(); };
   EdPRName_bis.OnExit = [this](ui::TObject&) { EdPRName_bisExit(); };
   EdBetreff.OnExit = [this](ui::TObject&) { EdBetreffExit(); };
-  const auto print = [this](void (TFPRDruckProgramme::*handler)()) {
-    return [this, handler](ui::TObject&) { rpt::PrintButtonClick(FAusgabe, [this, handler] { (this->*handler)(); }); };
+  // A button pressed from a field by its Alt key leaves the field first, as a click does: the
+  // list is given the range the fields show once left, and the subject typed is kept.
+  const auto on_click = [this](ui::TButton& button, std::function<void()> action) {
+    button.OnClick = [this, &button, action = std::move(action)](ui::TObject&) {
+      if (ActiveControl() != &button) button.SetFocus();
+      action();
+    };
   };
-  BtnPrListeV.OnClick = [this](ui::TObject&) { BtnPrListeVClick(); };
-  BtnPrListeD.OnClick = print(&TFPRDruckProgramme::BtnPrListeVClick);
-  BtnPRRasseFarbeV.OnClick = [this](ui::TObject&) { BtnPRRasseFarbeVClick(); };
-  BtnPRRasseFarbeD.OnClick = print(&TFPRDruckProgramme::BtnPRRasseFarbeVClick);
-  BtnPRPreiseV.OnClick = [this](ui::TObject&) { BtnPRPreiseVClick(); };
-  BtnPrpreiseD.OnClick = print(&TFPRDruckProgramme::BtnPRPreiseVClick);
-  BtnPVListeV.OnClick = [this](ui::TObject&) { BtnPVListeVClick(); };
-  BtnPVListeD.OnClick = print(&TFPRDruckProgramme::BtnPVListeVClick);
-  BtnPVListeKolmseeV.OnClick = [this](ui::TObject&) { BtnPVListeKolmseeVClick(); };
-  BtnGemeldeteSSV.OnClick = [this](ui::TObject&) { BtnGemeldeteSSVClick(); };
-  BtnGemeldeteSSD.OnClick = print(&TFPRDruckProgramme::BtnGemeldeteSSVClick);
-  BtnSSGemeldetV.OnClick = [this](ui::TObject&) { BtnSSGemeldetVClick(); };
-  BtnSSGemeldetD.OnClick = print(&TFPRDruckProgramme::BtnSSGemeldetVClick);
-  BtnPRAnzTiereV.OnClick = [this](ui::TObject&) { BtnPRAnzTiereVClick(); };
-  BtnPRAnzTiereD.OnClick = print(&TFPRDruckProgramme::BtnPRAnzTiereVClick);
-  BtnPRVerzV.OnClick = [this](ui::TObject&) { BtnPRVerzVClick(); };
-  BtnPRVerzD.OnClick = print(&TFPRDruckProgramme::BtnPRVerzVClick);
-  BtnTBVpfl.OnClick = [](ui::TObject&) {
-    Registered(FTBVpflPR, "FTBVpflPR").ShowModal();
+  const auto calls = [&](ui::TButton& button, void (TFPRDruckProgramme::*handler)()) {
+    on_click(button, [this, handler] { (this->*handler)(); });
   };
-  BtnEMailSenden.OnClick = [this](ui::TObject&) { BtnEMailSendenClick(); };
-  BtnNaechster.OnClick = [this](ui::TObject&) { BtnNaechsterClick(); };
-  BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
+  const auto print = [&](ui::TButton& button, void (TFPRDruckProgramme::*handler)()) {
+    on_click(button, [this, handler] { rpt::PrintButtonClick(FAusgabe, [this, handler] { (this->*handler)(); }); });
+  };
+  calls(BtnPrListeV, &TFPRDruckProgramme::BtnPrListeVClick);
+  print(BtnPrListeD, &TFPRDruckProgramme::BtnPrListeVClick);
+  calls(BtnPRRasseFarbeV, &TFPRDruckProgramme::BtnPRRasseFarbeVClick);
+  print(BtnPRRasseFarbeD, &TFPRDruckProgramme::BtnPRRasseFarbeVClick);
+  calls(BtnPRPreiseV, &TFPRDruckProgramme::BtnPRPreiseVClick);
+  print(BtnPrpreiseD, &TFPRDruckProgramme::BtnPRPreiseVClick);
+  calls(BtnPVListeV, &TFPRDruckProgramme::BtnPVListeVClick);
+  print(BtnPVListeD, &TFPRDruckProgramme::BtnPVListeVClick);
+  calls(BtnPVListeKolmseeV, &TFPRDruckProgramme::BtnPVListeKolmseeVClick);
+  calls(BtnGemeldeteSSV, &TFPRDruckProgramme::BtnGemeldeteSSVClick);
+  print(BtnGemeldeteSSD, &TFPRDruckProgramme::BtnGemeldeteSSVClick);
+  calls(BtnSSGemeldetV, &TFPRDruckProgramme::BtnSSGemeldetVClick);
+  print(BtnSSGemeldetD, &TFPRDruckProgramme::BtnSSGemeldetVClick);
+  calls(BtnPRAnzTiereV, &TFPRDruckProgramme::BtnPRAnzTiereVClick);
+  print(BtnPRAnzTiereD, &TFPRDruckProgramme::BtnPRAnzTiereVClick);
+  calls(BtnPRVerzV, &TFPRDruckProgramme::BtnPRVerzVClick);
+  print(BtnPRVerzD, &TFPRDruckProgramme::BtnPRVerzVClick);
+  on_click(BtnTBVpfl, [] { Registered(FTBVpflPR, "FTBVpflPR").ShowModal(); });
+  calls(BtnEMailSenden, &TFPRDruckProgramme::BtnEMailSendenClick);
+  calls(BtnNaechster, &TFPRDruckProgramme::BtnNaechsterClick);
+  on_click(BtnEnde, [this] { Close(); });
+  // Closed through the title bar, the field is left as by "Ende": the subject typed is kept.
+  OnClose = [this](ui::TObject&, ui::TCloseAction&) {
+    if (ActiveControl() != &BtnEnde) BtnEnde.SetFocus();
+  };
   if (!FPRDruckProgramme) FPRDruckProgramme = this;
 }
 

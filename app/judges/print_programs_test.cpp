@@ -346,6 +346,28 @@ TEST_F(PrintProgramsTest, TextBlockEditorKeepsItsTwoFiles) {
   });
 }
 
+TEST_F(PrintProgramsTest, ATextBlockThatCannotBeReadOrWrittenIsSaidAndKeepsTheEditorOpen) {
+  // A folder in the first block's place: read, then written.
+  std::filesystem::create_directories(JudgeLetterTextPath(1));
+  const auto expect_note = [&](const std::string& first_line) {
+    driver.ExpectWindow("TFNR", [this, first_line](ui::TForm&) {
+      ASSERT_FALSE(NoteLines().empty());
+      EXPECT_EQ(NoteLines().front(), first_line);
+      driver.Enter(box);
+    });
+  };
+  expect_note("der Textbaustein konnte nicht gelesen werden:");
+  In(text_blocks, [&] {
+    expect_note("der Textbaustein wurde nicht gespeichert:");
+    driver.Click(text_blocks.BtnSpeichernEnde);
+    EXPECT_TRUE(text_blocks.Showing());
+    std::filesystem::remove_all(JudgeLetterTextPath(1));
+    driver.Click(text_blocks.BtnSpeichernEnde);
+  });
+  EXPECT_TRUE(std::filesystem::is_regular_file(JudgeLetterTextPath(1)));
+  EXPECT_TRUE(std::filesystem::is_regular_file(JudgeLetterTextPath(2)));
+}
+
 TEST_F(PrintProgramsTest, LetterTellsEachJudgeHisBreedsBetweenTheTextBlocks) {
   rtl::SetClockForTests(rtl::EncodeDate(2026, 11, 3));
   Animals(1, 3, "1 010 020 030");

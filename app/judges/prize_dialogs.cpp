@@ -45,8 +45,9 @@ TFPreintSuch::TFPreintSuch(TSqlExecutor& executor) : ui::TForm("FPreintSuch"), s
   BtnSuchen.OnClick = [this](ui::TObject&) { BtnSuchenClick(); };
   BtnOK.OnClick = [this](ui::TObject&) { BtnOKClick(); };
   BtnKeiner.OnClick = [this](ui::TObject&) { BtnKeinerClick(); };
+  // A click on a line takes the line clicked, whatever the name field holds.
   DBGrid1.OnClick = [this](ui::TObject&) {
-    if (DBGrid1.Row() >= 1) BtnOKClick();
+    if (DBGrid1.Row() >= 1) TakeRow();
   };
   DBGrid1.OnDblClick = DBGrid1.OnClick;
   if (!FPreintSuch) FPreintSuch = this;
@@ -57,7 +58,8 @@ TFPreintSuch::~TFPreintSuch() {
 }
 
 void TFPreintSuch::Fill() {
-  rows_ = store_.RowsFrom(EdName.Text());
+  listed_from_ = EdName.Text();
+  rows_ = store_.RowsFrom(listed_from_);
   DBGrid1.SetRowCount(1 + std::max<int>(1, static_cast<int>(rows_.size())));
   for (int c = 0; c < 3; ++c) DBGrid1.SetCells(c, 1, "");
   for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -80,6 +82,16 @@ void TFPreintSuch::BtnSuchenClick() {
 }
 
 void TFPreintSuch::BtnOKClick() {
+  // A name typed since the list was filled is searched first: the choice is made among what it
+  // finds, never from the list of the name before.
+  if (EdName.Text() != listed_from_) {
+    BtnSuchenClick();
+    return;
+  }
+  TakeRow();
+}
+
+void TFPreintSuch::TakeRow() {
   const int row = DBGrid1.Row();
   if (rows_.empty() || row < 1 || row > static_cast<int>(rows_.size())) return;
   EdName.SetText(rows_[row - 1].name);
@@ -134,6 +146,11 @@ void TFEingaben::EdAnzahlExit() {
 }
 
 void TFEingaben::BtnOKClick() {
+  // Confirmed from the field (Return), the field is left first, so that the number it shows is
+  // checked and given; a check that keeps the focus in the field stops the dialog.
+  const ui::TControl* left = ActiveControl();
+  BtnOK.SetFocus();
+  if (left != &BtnOK && ActiveControl() == left) return;
   if (typed_ <= 0) return;
   FAnzahl = typed_;
   Close();

@@ -2,6 +2,7 @@
 // judge among those of the assignment, TFEingaben ("Eingaben") asks for a number of prizes.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "app/core/sql_executor.h"
@@ -37,8 +38,12 @@ class TFPreintSuch : public ui::TForm {
 
  private:
   void Fill();
+  // Takes the list's current line (its judge and name) and closes; nothing with the list empty.
+  void TakeRow();
   TAssignmentStore store_;
   std::vector<TAssignmentRow> rows_;
+  // The name the list was filled from.
+  std::string listed_from_;
 };
 
 inline TFPreintSuch* FPreintSuch = nullptr;

@@ -208,7 +208,9 @@ bool TFRasseFarbe::KeyFieldOk(ui::TEdit& field, const char* too_short) {
     case TKeyCheck::kOk:
       return true;
     case TKeyCheck::kNotNumber:
+      // The warning beep alone would leave the user guessing why the focus stays.
       ui::Beep();
+      ShowNote({too_short});
       break;
     case TKeyCheck::kTooShort:
       ShowNote({too_short});

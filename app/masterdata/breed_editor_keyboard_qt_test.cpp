@@ -45,8 +45,9 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
   };
   const std::string before = "[Orloff|rar|060][010|rot]";
   using kwtest::TWay;
-  // A value: `refused` when leaving the field refuses it, with `messages` (a note, or none for a
-  // beep); a save from it stores `holds` (the breed as before where the save refuses it).
+  // A value: `refused` when leaving the field refuses it, with `messages` (one note, after a beep
+  // where it is no number); a save from it stores `holds` (the breed as before where the save
+  // refuses it).
   struct TValue {
     std::string text;
     bool refused;
@@ -80,8 +81,8 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
        w.BtnRasseSuchen.Name(),
        w.EdRassebemerkung.Name(),
        w.EdFarbetext.Name(),
-       {{"", true, 0, before},
-        {"x", true, 0, before},
+       {{"", true, 1, before},
+        {"x", true, 1, before},
         {"12", true, 1, before},
         {"075", false, 0, "[Orloff|rar|075][010|rot]"}}},
       // A new colour's key, once accepted, hands the focus to its name whichever way it is left.
@@ -92,7 +93,7 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
        w.EdFarbetext.Name(),
        w.EdFarbetext.Name(),
        w.EdFarbetext.Name(),
-       {{"", true, 0, before}, {"x", true, 0, before}, {"5", true, 1, before}, {"030", false, 0, before + "[030|gelb]"}}},
+       {{"", true, 1, before}, {"x", true, 1, before}, {"5", true, 1, before}, {"030", false, 0, before + "[030|gelb]"}}},
       {w.EdFarbetext,
        TStart::kNewColour,
        w.BtnFarbeSpeichern,
@@ -117,7 +118,10 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
        w.EdRassetext.Name(),
        w.EdRassetext.Name(),
        w.EdFarbetext.Name(),
-       {{"", true, 0, before}, {"12", true, 1, before}, {"801", false, 0, "[Orloff|rar|060][Neu||070][010|rot]"}}},
+       {{"", true, 1, before},
+        {"1a", true, 1, before},
+        {"12", true, 1, before},
+        {"801", false, 0, "[Orloff|rar|060][Neu||070][010|rot]"}}},
   };
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TField& field : fields) {
@@ -157,6 +161,9 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
           field.edit.SetText("");
           qtfe::TypeAtKeyboard(value.text);
           kwtest::Leave(how, field.elsewhere, field.save);
+          // Under an X server a note closed gives the keyboard back to the window a moment
+          // later: the focus is read once the window has it.
+          kwtest::FocusName(w);
         };
         row.holds = before;
         const bool stays = value.refused;

@@ -40,6 +40,7 @@ TEST_F(BreedEditorTest, KeyFieldsAreCheckedOnLeaving) {
     EXPECT_EQ(editor.EdGruppe.Text() + editor.EdRasse.Text() + editor.EdFarbe.Text(), "000000000");
     EXPECT_EQ(editor.ActiveControl(), &editor.EdRassetext);
     driver.Type(editor.EdRasse, "1a");
+    ExpectNote({"Rasseschlüssel bitte 3-stellig eingeben - wenn mit dem Rassenamen gesucht werden soll, bitte 000 eingeben"});
     driver.Leave(editor.EdRasse);
     EXPECT_EQ(driver.Beeps(), 1);
     EXPECT_EQ(editor.ActiveControl(), &editor.EdRasse);

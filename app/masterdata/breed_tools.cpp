@@ -274,6 +274,10 @@ void TFRasse::BtnSpeichernClick() {
 }
 
 void TFRasse::EdSchrittExit() {
+  // "Alles Abbrechen" and "Ende" go through whatever the step holds: the window starts afresh
+  // with step 10, or is left.
+  const ui::TControl* to = FocusingControl();
+  if (to == &BtnAllesAbbrechen || to == &BtnEnde) return;
   if (!FFn->GanzzahlPruefen(EdSchritt)) return;
   if (ColourStep(EdSchritt.Text())) return;
   ShowNote({"Es ist nur ein Wert zwischen 1 und 10 erlaubt"});

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,10 +240,18 @@ std::string ShownMessageText() {
 
 TModalWatch::TModalWatch(int interval_ms) : timer_(std::make_unique<QTimer>()) {
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
-    // A platform message box first: it runs above the program's windows.
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    // A platform message box or dialog (a file, font or print dialog) first: it runs above the
+    // program's windows.
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* dialog = box ? nullptr : qobject_cast<QDialog*>(modal);
     const auto& stack = ui::Application().ModalStack();
-    const void* top = box ? static_cast<const void*>(box) : stack.empty() ? nullptr : stack.back();
+    for (const ui::TForm* form : stack)
+      if (dialog && dynamic_cast<QWidget*>(form->Peer()) == dialog) dialog = nullptr;
+    const void* top = box      ? static_cast<const void*>(box)
+                      : dialog ? static_cast<const void*>(dialog)
+                      : stack.empty() ? nullptr
+                                      : stack.back();
     // Only a window left alone since the last look is closed: one that came up since, or that
     // took the test's keys or clicks meanwhile, is being worked in, however slow the machine.
     const bool still = top && top == last_top_ && sent_inputs == last_inputs_;
@@ -253,6 +262,11 @@ TModalWatch::TModalWatch(int interval_ms) : timer_(std::make_unique<QTimer>()) {
     if (box) {
       closed_.push_back("Meldung: " + box->text().toStdString());
       box->done(QMessageBox::Abort);
+      return;
+    }
+    if (dialog) {
+      closed_.push_back("Dialog: " + dialog->windowTitle().toStdString());
+      dialog->reject();
       return;
     }
     ui::TForm* form = stack.back();

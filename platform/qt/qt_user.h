@@ -80,7 +80,8 @@ std::string ShownMessageText();
 std::vector<std::string> ShowAndRun(ui::TForm& form, std::function<void()> steps, int watch_ms = 10000);
 
 // While it lives, a window that a test's steps did not expect stays open no longer than about two
-// `interval_ms`: the topmost modal window, left without a key or click of the test's for a whole
+// `interval_ms`: the topmost modal window (a program's window, a message box or one of the
+// platform's file, font or print dialogs), left without a key or click of the test's for a whole
 // interval, is noted ("<class>: <caption>") and closed, so that a fault fails the test instead of
 // hanging it.
 class TModalWatch {
