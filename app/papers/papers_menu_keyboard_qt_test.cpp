@@ -64,6 +64,28 @@ TEST_F(PapersMenuKeyboardQtTest, TheBSheetsAreThoseOfTheRangeTheFieldsShow) {
   }
   table.Run(rows);
 }
+
+// The message of a range without an exhibitor is answered only by a key typed in it: Return held
+// down on "Vorschau" asks once, and its repeats leave the message open.
+TEST_F(PapersMenuKeyboardQtTest, AHeldReturnNeverAnswersTheMessageItsPressOpened) {
+  Add(TExhibitor{.ausnr = 3});
+  std::string open_after_release;
+  {
+    kwtest::TKeyboardShowing showing;
+    showing.Open(menu, [&] {
+      rpt::THeadlessReportHost host;
+      menu.EdAusNr_von.SetText("13");
+      qtfe::FocusControl(menu.BtnBBogenVorschau);
+      qtfe::HoldAtKeyboard("\r", 5, [&] {
+        open_after_release = qtfe::ShownMessageText();
+        if (!open_after_release.empty()) kwtest::Return();
+      });
+      EXPECT_EQ(host.Calls(), std::vector<std::string>{});
+      qtfe::PressAlt('e');
+    });
+  }
+  EXPECT_EQ(open_after_release, "ausgewählte Melde-Nummer nicht vorhanden");
+}
 #endif
 
 }  // namespace

@@ -386,6 +386,37 @@ TEST_F(SepaWindowKeyboardQtTest, EachFieldIsCheckedOnceAndTheFilesHoldWhatTheFie
                   "BtnSEPALS", 0, "KONTONR ; LS " + written + "; UW -"});
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
 }
+
+// The message on a refused pre-notification is answered only by a key typed in it: Return held
+// down in the day's field checks once, and its repeats leave the message open.
+TEST_F(SepaWindowKeyboardQtTest, AHeldReturnNeverAnswersTheMessageItsPressOpened) {
+  TFSEPA window(Executor());
+  Run("update KONDA4 set KONTONR = '2026-06-01'");
+  int shown = 0;
+  std::string open_after_release;
+  box.OnShow = [&, show = box.OnShow](ui::TObject& sender) {
+    ++shown;
+    if (show) show(sender);
+  };
+  {
+    kwtest::TKeyboardShowing showing;
+    showing.Open(window, [&] {
+      qtfe::MouseClick(window.EdEETT);
+      window.EdEETT.SetText("");
+      qtfe::TypeAtKeyboard("32");
+      qtfe::HoldAtKeyboard("\r", 5, [&] {
+        if (box.Showing()) {
+          open_after_release = box.MNR.Lines()[0];
+          kwtest::Return();
+        }
+      });
+      qtfe::PressAlt('e');
+    });
+  }
+  EXPECT_EQ(open_after_release, "Datum ist falsch oder ungültig");
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Value("select KONTONR from KONDA4"), "2026-06-01");
+}
 #endif
 
 }  // namespace
