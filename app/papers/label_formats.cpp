@@ -205,12 +205,17 @@ std::optional<TLabelFormat> TFAdrAufklFormat::FormatOfEdits() {
   }
 }
 
+TLabelSize TFAdrAufklFormat::ShowSize(const TLabelFormat& format) {
+  const TLabelSize size = *LabelSize(format);
+  EdBreite.SetText(LabelMeasure(size.width));
+  EdHoehe.SetText(LabelMeasure(size.height));
+  return size;
+}
+
 void TFAdrAufklFormat::BerechnenClick() {
   const std::optional<TLabelFormat> format = FormatOfEdits();
   if (!format) return;
-  const TLabelSize size = *LabelSize(*format);
-  EdBreite.SetText(LabelMeasure(size.width));
-  EdHoehe.SetText(LabelMeasure(size.height));
+  ShowSize(*format);
   BtnNeuAnlage.SetEnabled(true);
   BtnAendern.SetEnabled(!rows_.empty());
 }
@@ -235,11 +240,15 @@ void TFAdrAufklFormat::DBGrid1CellClick(int row) {
   BtnLoeschen.SetEnabled(true);
 }
 
-TStoredLabelFormat TFAdrAufklFormat::RowOfEdits() {
+std::optional<TStoredLabelFormat> TFAdrAufklFormat::RowOfEdits() {
+  const std::optional<TLabelFormat> format = FormatOfEdits();
+  if (!format) return std::nullopt;
   TStoredLabelFormat row;
   row.nummer = rtl::StrToIntDef(DBEdNummer.Text(), 0);
-  row.format = *FormatOfEdits();
-  // Width and height as shown, with their one decimal.
+  row.format = *format;
+  // Width and height computed from the margins and counts stored with them (a field entered since
+  // the last computation has emptied them) and shown, stored as shown, with their one decimal.
+  ShowSize(*format);
   row.breite = rtl::StrToFloat(EdBreite.Text());
   row.hoehe = rtl::StrToFloat(EdHoehe.Text());
   return row;
@@ -247,8 +256,9 @@ TStoredLabelFormat TFAdrAufklFormat::RowOfEdits() {
 
 void TFAdrAufklFormat::BtnNeuAnlageClick() {
   try {
-    if (!FormatOfEdits()) return;
-    store_.Add(RowOfEdits());
+    const std::optional<TStoredLabelFormat> row = RowOfEdits();
+    if (!row) return;
+    store_.Add(*row);
     Reload();
     BtnNeuAnlage.SetEnabled(false);
     BtnAendern.SetEnabled(false);
@@ -259,8 +269,9 @@ void TFAdrAufklFormat::BtnNeuAnlageClick() {
 
 void TFAdrAufklFormat::BtnAendernClick() {
   try {
-    if (!FormatOfEdits()) return;
-    store_.Change(RowOfEdits());
+    const std::optional<TStoredLabelFormat> row = RowOfEdits();
+    if (!row) return;
+    store_.Change(*row);
     Reload();
     BtnNeuAnlage.SetEnabled(false);
     BtnAendern.SetEnabled(false);
@@ -308,9 +319,7 @@ void TFAdrAufklFormat::BtnEndeClick() {
     Close();
     return;
   }
-  const TLabelSize size = *LabelSize(*format);
-  EdBreite.SetText(LabelMeasure(size.width));
-  EdHoehe.SetText(LabelMeasure(size.height));
+  const TLabelSize size = ShowSize(*format);
   const std::string summary = EdBreite.Text() + " x " + EdHoehe.Text();
   if (FStammdaten != nullptr) {
     FStammdaten->LSpalten.SetCaption(EdSpalten.Text());

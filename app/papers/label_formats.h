@@ -99,7 +99,11 @@ class TFAdrAufklFormat : public ui::TForm {
   // The format the edits hold; nothing (after saying why) when a count is below 1 or a text is
   // no number.
   std::optional<TLabelFormat> FormatOfEdits();
-  TStoredLabelFormat RowOfEdits();
+  // Shows the width and height of `format` in their edits; the unrounded sizes.
+  TLabelSize ShowSize(const TLabelFormat& format);
+  // The row "Neu anlegen" and "Ändern" store: the format of the edits with its sizes computed
+  // and shown; nothing (after saying why) where FormatOfEdits refuses.
+  std::optional<TStoredLabelFormat> RowOfEdits();
   void Note(const std::string& text);
 
   TLabelFormatStore store_;

@@ -168,8 +168,11 @@ void TFBetreffAnrede::CBMonatExit() {
       const std::string name = rtl::FormatDateTime(" mmmm ", rtl::EncodeDate(2000, month, 1));
       const auto at = EdDatum.Text().find(name);
       if (at == std::string::npos) continue;
+      // The day before the month's name, with its dot: "1." or "01.".
+      std::string day_text = rtl::Trim(EdDatum.Text().substr(0, at));
+      if (!day_text.empty() && day_text.back() == '.') day_text.pop_back();
       int day = 0, year = 0;
-      if (rtl::TryStrToInt(rtl::Trim(EdDatum.Text().substr(0, at)).substr(0, 2), day) &&
+      if (rtl::TryStrToInt(day_text, day) &&
           rtl::TryStrToInt(rtl::Trim(EdDatum.Text().substr(at + name.size())), year)) {
         found = rtl::TryEncodeDate(year, month, day, date);
       }

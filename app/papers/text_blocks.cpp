@@ -35,8 +35,12 @@ TFTBAusFormulare::TFTBAusFormulare() : ui::TForm("FTBAusFormulare") {
   BtnFontSelectRE2.OnClick = [this](ui::TObject&) { FontSelect(RichEdit2); };
   BtnFontSelectRE1.OnClick = [this](ui::TObject&) { FontSelect(RichEdit1); };
   BtnFontSelectRE3.OnClick = [this](ui::TObject&) { FontSelect(RichEdit3); };
-  RichEdit2.OnExit = [this](ui::TObject&) { Save(RichEdit2); };
-  RichEdit1.OnExit = [this](ui::TObject&) { Save(RichEdit1); };
+  // A text left for "Speichern und Ende" is saved by the close with the other two, so that a file
+  // that cannot be written is named once.
+  for (ui::TRichEdit* field : {&RichEdit2, &RichEdit1})
+    field->OnExit = [this, field](ui::TObject&) {
+      if (FocusingControl() != &BtnEnde) Save(*field);
+    };
   BtnEnde.OnClick = [this](ui::TObject&) { Close(); };
   OnShow = [this](ui::TObject&) { FormShow(); };
   OnCloseQuery = [this](ui::TObject&, bool& can_close) { FormCloseQuery(can_close); };

@@ -45,8 +45,8 @@ TEST_F(TextBlocksTest, TickingTheBoxOpensTheEditorAndAFailedSaveKeepsTheText) {
   InMenu([&] {
     driver.ExpectWindow("TFTBAusFormulare", [&](ui::TForm& f) {
       driver.Type(editor.RichEdit2, "Schluss");
-      driver.ExpectMessage("TBBBogen.txt");         // leaving the B-sheet's field
-      driver.ExpectMessage("TBRingkarteMstr.txt");  // closing
+      // The B-sheet's field left for the button is saved by the close: one message.
+      driver.ExpectMessage("TBRingkarteMstr.txt");
       driver.Click(editor.BtnEnde);
       EXPECT_TRUE(f.Showing());  // nothing saved, nothing lost
       EXPECT_EQ(editor.RichEdit2.Text(), "Schluss");

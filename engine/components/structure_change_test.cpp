@@ -1154,12 +1154,14 @@ void WaitUntilHeld(const TestDatabase& db, const std::string& table, const std::
 }
 
 // What a session of a cycle does to its own table while it keeps the next session's table open.
-enum class CycleChange { Alter, Drop, Delete, Rename, SaveDatabase };
+enum class CycleChange { Alter, Drop, Delete, Rename, SaveDatabase, Empty, CreateIndex, DropIndex, LoadTable };
 
 struct CycleCase {
   const char* Name;
   std::vector<CycleChange> Changes;  // one per session
-  bool MemoryOnly = false;           // a whole database is saved only from memory
+  bool MemoryOnly = false;           // a whole database is saved, and a table loaded, only from
+                                     // memory; only a memory table's empty waits for other
+                                     // sessions' cursors
 };
 
 const CycleCase kCycles[] = {
@@ -1174,6 +1176,12 @@ const CycleCase kCycles[] = {
     {"AlterDropRename", {CycleChange::Alter, CycleChange::Drop, CycleChange::Rename}},
     {"SaveAndAlter", {CycleChange::SaveDatabase, CycleChange::Alter}, true},
     {"SaveAndTwoAlters", {CycleChange::SaveDatabase, CycleChange::Alter, CycleChange::Alter}, true},
+    {"TwoEmpties", {CycleChange::Empty, CycleChange::Empty}, true},
+    {"EmptyAndCreateIndex", {CycleChange::Empty, CycleChange::CreateIndex}, true},
+    {"TwoCreateIndexes", {CycleChange::CreateIndex, CycleChange::CreateIndex}},
+    {"DropIndexAndCreateIndex", {CycleChange::DropIndex, CycleChange::CreateIndex}},
+    {"TwoLoads", {CycleChange::LoadTable, CycleChange::LoadTable}, true},
+    {"LoadAndAlter", {CycleChange::LoadTable, CycleChange::Alter}, true},
 };
 
 std::vector<std::tuple<CycleCase, bool>> CyclesOnMemoryAndDisk() {
@@ -1293,12 +1301,36 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
             WaitUntilHeld(db, tables[(k + 1) % n], clock.RanOut());
             session.Object()->SaveToStream(saved[k], {});
             break;
+          case CycleChange::Empty:
+            t.EmptyTable();
+            break;
+          case CycleChange::CreateIndex:
+            Exec(session.Name(), db.Alias(), "create index IX_" + tables[k] + " on " + tables[k] + " (A)");
+            break;
+          case CycleChange::DropIndex:
+            Exec(session.Name(), db.Alias(), "drop index " + tables[k] + ".IX_" + tables[k]);
+            break;
+          case CycleChange::LoadTable:
+            saved[k].SetPosition(0);
+            t.LoadFromStream(saved[k]);
+            break;
         }
       });
     }
     ring.at_once[k] = !clock.RanOut();
     next.Close();
   };
+  // An index to drop is made, and a table to load saved, before the ring keeps the table open.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (cycle.Changes[k] == CycleChange::DropIndex)
+      Exec("", db.Alias(), "create index IX_" + tables[k] + " on " + tables[k] + " (A)");
+    if (cycle.Changes[k] != CycleChange::LoadTable) continue;
+    const OwnSession saver(db);
+    TKRBTable own;
+    own.SetSessionName(saver.Name());
+    UseTable(own, db.Alias(), tables[k]);
+    own.SaveToStream(saved[k]);
+  }
   ring.Run(change);
   int refused = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -1319,6 +1351,19 @@ TEST_P(StructureChangeHoldCycle, OneOfTheRingIsRefusedAtOnceAndTheOthersGoThroug
       case CycleChange::Alter:
         EXPECT_EQ(rows, whole);
         EXPECT_EQ(columns, done ? 3 : 2);
+        break;
+      case CycleChange::CreateIndex:
+      case CycleChange::DropIndex:
+        EXPECT_EQ(rows, whole);
+        // The index is there where it was made, or where its drop was refused.
+        EXPECT_EQ(MessageOf([&] { Exec("", db.Alias(), "drop index " + tables[k] + ".IX_" + tables[k]); }) == "",
+                  done == (cycle.Changes[k] == CycleChange::CreateIndex));
+        break;
+      case CycleChange::Empty:
+        EXPECT_EQ(rows, done ? "" : whole);
+        break;
+      case CycleChange::LoadTable:
+        EXPECT_EQ(rows, whole);
         break;
       case CycleChange::Drop:
       case CycleChange::Delete:

@@ -44,14 +44,20 @@ std::string FolderOf(const std::string& path) {
 // Deals with the journal beside the name of a file held alone there, before the name goes to
 // another file or to none: a dead commit of the file is played back first where the file can be
 // written, so that it is whole should it keep its name after all (the process ends, the removal
-// or rename fails); whatever is left is cleared (ClearFormerJournal).
+// or rename fails); whatever is left is cleared (ClearFormerJournal). A playback that does not
+// finish (the disk fails it, or a dying process still has the journal) raises its error with
+// the journal left beside the file, which is then neither removed nor replaced: the file is as
+// the dead commit left it, and only the journal can undo that.
 void SettleJournal(rtl::FileEnv& fs, rtl::FileHandle& held, bool writable) {
   if (!HasJournalBeside(fs, held.Path())) return;
   if (writable) {
     try {
       RecoverLockedDatabaseFile(fs, held, TKRBJournalWait{1, 1});
-    } catch (const EKRBException&) {
-      // Damaged, foreign or stale: not played back; cleared below or set aside already.
+    } catch (const EKRBException& e) {
+      // Foreign or stale: not played back and set aside already; damaged: set aside below.
+      const int code = e.NativeError();
+      if (code != kJournalForeignErrorCode && code != kJournalStaleErrorCode && code != kJournalDamagedErrorCode)
+        throw;
     }
   }
   ClearFormerJournal(fs, held);

@@ -663,11 +663,18 @@ TKRBRecoveryResult RecoverDatabaseFile(rtl::FileEnv& fs, const std::string& data
   if (journal_size == 0) {
     // Never hot: a commit cut it (or kept it empty for its next commit, while the file is open
     // elsewhere). Removed only when the file can be had alone at once; under another process
-    // it may be the journal of the commit that process is beginning.
+    // it may be the journal of the commit that process is beginning. The same goes once the
+    // name leads to another file than the one had alone, and for a journal other than the one
+    // seen empty.
     IgnoreCleanupFailure([&] {
+      std::uint64_t device = 0, inode = 0;
+      if (!fs.FileIdentity(journal_name, device, inode)) return;
       auto alone = fs.OpenFile(database_file, rtl::FileAccess::kReadWrite, rtl::FileShare::kNone,
                                rtl::FileCreation::kOpenExisting);
-      if (fs.FileSize(journal_name) == 0) fs.RemoveFile(journal_name);
+      std::uint64_t now_device = 0, now_inode = 0;
+      if (NameLeadsTo(fs, *alone) && fs.FileSize(journal_name) == 0 &&
+          fs.FileIdentity(journal_name, now_device, now_inode) && now_device == device && now_inode == inode)
+        fs.RemoveFile(journal_name);
     });
     return result;
   }

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "engine/testing/fault_injection.h"
 #include "engine/disk/journal.h"
 #include "engine/testing/engine_error.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/win_file.h"
 
 namespace krb {
@@ -128,6 +131,27 @@ class JournalLiveRecoveryTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no write leaves the commit half done";
     return 0;
+  }
+
+  // The file as `base` holds it, then a commit of it killed at write `torn_at`: its journal
+  // left hot beside the half rewritten file.
+  void LeaveTornCommit(const std::vector<std::uint8_t>& base, std::int64_t torn_at) {
+    std::filesystem::remove(JournalFileName(path_));
+    WriteAll(path_, base);
+    ASSERT_TRUE(
+        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r); }).Faulted);
+    ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path_));
+  }
+
+  // What is done to the file under its name: a delete, and a copy of `source` over it.
+  struct FileStep {
+    const char* what;
+    std::function<void(rtl::FileEnv&)> run;
+  };
+  std::vector<FileStep> DeleteAndCopyOver(const std::string& source) const {
+    return {{"a delete", [this](rtl::FileEnv& fs) { DeleteDatabaseFile(path_, fs); }},
+            {"a copy over it",
+             [this, source](rtl::FileEnv& fs) { CopyDatabaseFile(source, path_, fs, TKRBJournalWait{1, 1}); }}};
   }
 
   kwtest::ScopedTempFolder dir_;
@@ -769,21 +793,9 @@ TEST_F(JournalLiveRecoveryTest, ADeleteOrACopyCutShortLeavesNoFileTornAndNoJourn
   const std::int64_t torn_at = TornPoint(base);
   const std::string source = dir_.File("source.kdb");
   WriteAll(source, base);
-  struct Case {
-    const char* what;
-    std::function<void(rtl::FileEnv&)> run;
-  } cases[] = {
-      {"a delete", [&](rtl::FileEnv& fs) { DeleteDatabaseFile(path_, fs); }},
-      {"a copy over it", [&](rtl::FileEnv& fs) { CopyDatabaseFile(source, path_, fs, TKRBJournalWait{1, 1}); }},
-  };
-  auto prepare = [&] {
-    std::filesystem::remove(JournalFileName(path_));
-    WriteAll(path_, base);
-    ASSERT_TRUE(
-        RunInChildProcess([&](const TKRBReportFunction& r) { CommitNew(TKRBFault::kCrash, torn_at, r); }).Faulted);
-    ASSERT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path_));
-  };
-  for (const Case& c : cases) {
+  const std::vector<FileStep> cases = DeleteAndCopyOver(source);
+  auto prepare = [&] { LeaveTornCommit(base, torn_at); };
+  for (const FileStep& c : cases) {
     SCOPED_TRACE(c.what);
     auto run_at = [&](std::int64_t k) {
       return RunInChildProcess([&](const TKRBReportFunction& r) {
@@ -811,6 +823,74 @@ TEST_F(JournalLiveRecoveryTest, ADeleteOrACopyCutShortLeavesNoFileTornAndNoJourn
       }
       EXPECT_FALSE(std::filesystem::exists(ForeignJournalFileName(path_))) << "write " << k;
     }
+  }
+}
+
+// The real file system on a disk that fails every write of one file, and the removal of its
+// name or a rename onto it, with an I/O error.
+class FailingFileFileSystem final : public rtl::FileEnv {
+ public:
+  explicit FailingFileFileSystem(std::string path) : path_(std::move(path)) {}
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    auto handle = base_.OpenFile(path, access, share, creation);
+    if (path != path_) return handle;
+    return std::make_unique<Handle>(std::move(handle));
+  }
+  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+  void RemoveFile(const std::string& path) override {
+    Fail(path);
+    base_.RemoveFile(path);
+  }
+  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
+  void RenameFile(const std::string& from, const std::string& to) override {
+    Fail(from);
+    Fail(to);
+    base_.RenameFile(from, to);
+  }
+
+ private:
+  class Handle final : public TKRBForwardingFileHandle {
+   public:
+    using TKRBForwardingFileHandle::TKRBForwardingFileHandle;
+    void WriteAt(std::int64_t, const void*, std::size_t) override { throw rtl::EOSError("write failed", EIO); }
+    void SetEndOfFile(std::int64_t) override { throw rtl::EOSError("write failed", EIO); }
+  };
+  void Fail(const std::string& path) const {
+    if (path == path_) throw rtl::EOSError("write failed", EIO);
+  }
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+  std::string path_;
+};
+
+// A delete of a file whose commit died, or a copy over it, on a disk that fails the playback:
+// refused with the journal's error before the name is touched, the journal kept beside the
+// file, so that the next open undoes the dead commit.
+TEST_F(JournalLiveRecoveryTest, ADeleteOrACopyWhosePlaybackFailsKeepsTheJournalAndTheFile) {
+  const std::vector<std::uint8_t> base = ReadAll(path_);
+  const std::int64_t torn_at = TornPoint(base);
+  const std::string source = dir_.File("source.kdb");
+  WriteAll(source, base);
+  const std::vector<FileStep> cases = DeleteAndCopyOver(source);
+  for (const FileStep& c : cases) {
+    SCOPED_TRACE(c.what);
+    LeaveTornCommit(base, torn_at);
+    FailingFileFileSystem fs(path_);
+    int code = 0;
+    try {
+      c.run(fs);
+    } catch (const EKRBException& e) {
+      code = e.NativeError();
+    } catch (const rtl::Exception&) {
+      code = -1;
+    }
+    EXPECT_EQ(code, kJournalIOErrorCode);
+    ASSERT_TRUE(std::filesystem::exists(path_));
+    EXPECT_TRUE(HasSealedJournal(rtl::DefaultFileEnv(), path_));
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".copying"));
+    std::vector<std::string> seen;
+    EXPECT_EQ(kwtest::EngineErrorCode([&] { seen = ReadPages(*Open(), 1); }), 0);
+    EXPECT_EQ(seen, std::vector<std::string>(kPages, "old"));
   }
 }
 

@@ -569,6 +569,44 @@ TEST_F(JournalTest, ACopyReplacesOnlyTheFileItHoldsUnderTheTargetsName) {
   }
 }
 
+// The real file system, with `after` run once right after `path` was opened alone.
+class AfterAloneOpenFileSystem final : public rtl::FileEnv {
+ public:
+  AfterAloneOpenFileSystem(std::string path, std::function<void()> after)
+      : path_(std::move(path)), after_(std::move(after)) {}
+  std::unique_ptr<rtl::FileHandle> OpenFile(const std::string& path, rtl::FileAccess access, rtl::FileShare share,
+                                            rtl::FileCreation creation) override {
+    auto file = base_.OpenFile(path, access, share, creation);
+    if (path == path_ && share == rtl::FileShare::kNone && after_) std::exchange(after_, nullptr)();
+    return file;
+  }
+  bool FileExists(const std::string& path) override { return base_.FileExists(path); }
+  void RemoveFile(const std::string& path) override { base_.RemoveFile(path); }
+  void SyncFolder(const std::string& folder) override { base_.SyncFolder(folder); }
+
+ private:
+  rtl::FileEnv& base_ = rtl::DefaultFileEnv();
+  std::string path_;
+  std::function<void()> after_;
+};
+
+// An open removes an empty journal only beside the file it has alone under the name: once
+// another file was put there, the journal may be the one that file's commit has just begun.
+TEST_F(JournalTest, AnEmptyJournalIsRemovedOnlyBesideTheFileHeldUnderItsName) {
+  const std::string other = folder_ + "/other.vlt";
+  WriteAll(other, original_);
+  WriteAll(JournalFileName(db_), {});
+  AfterAloneOpenFileSystem fs(db_, [&] {
+    std::filesystem::rename(other, db_);
+    std::filesystem::remove(JournalFileName(db_));
+    WriteAll(JournalFileName(db_), {});
+  });
+  EXPECT_TRUE(RecoverDatabaseFile(fs, db_).JournalFound);
+  EXPECT_TRUE(std::filesystem::exists(JournalFileName(db_)));
+  RecoverDatabaseFile(fs_, db_);
+  EXPECT_FALSE(std::filesystem::exists(JournalFileName(db_)));
+}
+
 TEST_F(JournalTest, ANewCommitNeverOverwritesAHotJournalButReplacesADeadOne) {
   LeaveHotJournal(true);
   {

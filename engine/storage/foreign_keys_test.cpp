@@ -441,5 +441,76 @@ TEST_F(ForeignKeyTest, AHoldTakenAfterAWriteBeganRefusesItsKeyCheckAtOnce) {
   EXPECT_EQ(Insert(*other_child, {{"ID", 1}, {"PID", 1}}), 0) << other_child->LastError;
 }
 
+TEST_F(ForeignKeyTest, AConcurrentCreateOfATakenNameNeverKeepsARunOfKeyChecksWaitingUnderTheDataLock) {
+  // A run of inserts into a child holds the data lock the linked tables share from row to row;
+  // it began while some name was held, so its parent is open ahead. Meanwhile a CREATE of the
+  // parent's name (whose key names a table of another link) holds that name and waits for a
+  // cursor on that table, whose session is closing it and waits for the data lock. The run's
+  // next key check must not wait out its lock wait for the name under that lock.
+  auto parent = Table("P", {"X"});
+  ASSERT_EQ(Insert(*parent, {{"ID", 1}}), 0) << parent->LastError;
+  TKRBConstraintDefs fks;
+  fks.AddForeignKey()->Assign(*Key("FK_C", "P", {"PID"}, frNoAction, frNoAction));
+  auto child = Table("C", {"PID"}, {"ID"}, &fks);
+  // Two tables linked apart from those: their cursors' closes take the same lock.
+  auto apart = Table("E", {"X"});
+  TKRBConstraintDefs apart_fks;
+  apart_fks.AddForeignKey()->Assign(*Key("FK_F", "E", {"EID"}, frNoAction, frNoAction));
+  auto apart_child = Table("F", {"EID"}, {"ID"}, &apart_fks);
+  for (auto* c : {parent.get(), child.get(), apart.get(), apart_child.get()}) c->CloseTable();
+  TKRBDatabaseData* db = FindDatabaseData(true, false, session->DatabaseName, u"");
+  ASSERT_NE(db, nullptr);
+  auto altering = MemorySession(session->DatabaseName);
+  const TKRBTableHold unrelated(db, "ELSEWHERE", altering.get());
+  auto writer = MemorySession(session->DatabaseName);
+  auto creator = MemorySession(session->DatabaseName);
+  auto reader = MemorySession(session->DatabaseName);
+  for (TKRBLocalSession* s : {writer.get(), creator.get(), reader.get()}) {
+    s->LockRetryCount = 500;  // five seconds
+    s->LockDelay = 10;
+  }
+  auto writer_child = OpenCursor(*writer, "C");
+  auto reader_apart = OpenCursor(*reader, "E");
+  std::atomic<int> stage{0};
+  int first = -1, next = -1;
+  std::chrono::steady_clock::duration next_took{};
+  std::thread writing([&] {
+    TKRBMemoryPostRun run(*writer_child);
+    first = Insert(*writer_child, {{"ID", 1}, {"PID", 1}});
+    stage = 1;
+    while (stage < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    next = Insert(*writer_child, {{"ID", 2}, {"PID", 1}});
+    next_took = std::chrono::steady_clock::now() - start;
+  });
+  while (stage < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int created = -1;
+  std::thread creating([&] {
+    TKRBFieldDefs defs;
+    AddField(defs, "ID", aftInteger);
+    AddField(defs, "PID", aftInteger);
+    TKRBIndexDefs indexes;
+    TKRBConstraintDefs constraints;
+    AddKeyConstraint(constraints, *AddIndex(indexes, "PK_P2", {"ID"}, true));
+    constraints.AddForeignKey()->Assign(*Key("FK_P2", "E", {"PID"}, frNoAction, frNoAction));
+    TKRBLocalCursor c;
+    c.Session = creator.get();
+    c.InMemory = true;
+    c.TableName = "P";
+    created = kwtest::EngineErrorCode([&] { c.CreateNewTable(defs, indexes, constraints); });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread closing([&] { reader_apart->CloseTable(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stage = 2;
+  writing.join();
+  creating.join();
+  closing.join();
+  EXPECT_EQ(first, 0) << writer_child->LastError;
+  EXPECT_LT(next_took, std::chrono::seconds(2)) << "the key check waited under the data lock";
+  EXPECT_EQ(next, 0) << writer_child->LastError;
+  EXPECT_EQ(created, 30394);
+}
+
 }  // namespace
 }  // namespace krb

@@ -137,15 +137,18 @@ void TKRBLocalCursor::MakeTable(TKRBFieldDefs& field_defs, TKRBIndexDefs& index_
   // two sessions that create one name, or one that creates it and one that renames a table to
   // it, the second sees the first's table. A memory table, listed as it is made, is joined only
   // once complete. Its keys give the tables they reference an action: those are held alone. (A
-  // temporary table takes a name of its own.)
+  // temporary table takes a name of its own.) A table that has the name already is refused, or
+  // replaced, before those holds: the name alone waits for no cursor, and a writer whose key
+  // check waits for it under the lock the linked tables share must not wait behind a wait for
+  // the cursors of other tables, whose closes need that lock.
   const TKRBTableHold hold(Temporary ? nullptr : db, TableName, Session);
-  const TKRBTableHolds linked(MemoryTableDatabase(), TKRBTableData::LinkedTableNames(constraint_defs, TableName),
-                              Session);
   if (db->TableExists(TableName)) {
     if (!replace || !(InMemory || Temporary))
       RaiseEngineError("Cannot create table. Table '%s' already exists", {TableName}, 30394);
     DeleteTable(false);
   }
+  const TKRBTableHolds linked(MemoryTableDatabase(), TKRBTableData::LinkedTableNames(constraint_defs, TableName),
+                              Session);
   for (std::int32_t i = 0; i < index_defs.GetCount(); ++i) index_defs.GetIndexDef(i)->RootPage = -1;
   TKRBTableData* table = db->CreateTableData(*this);
   if (table == nullptr) throw EKRBException("Nil pointer occured", 10523);
@@ -162,6 +165,8 @@ TKRBHoldMode TKRBLocalCursor::IdentityHoldMode() const {
 }
 
 void TKRBLocalCursor::DeleteTable(bool cascade) {
+  // Closed first: the tables linked to it are opened ahead only for a cursor that is not open.
+  CloseTable();
   const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
   const TKRBLinkedTablesAhead linked(*this, TKRBLinkedTablesAhead::ForChange{});
   bool is_private = false;
@@ -180,6 +185,7 @@ void TKRBLocalCursor::EmptyTable() {
 }
 
 void TKRBLocalCursor::RenameTable(const std::string& new_name) {
+  CloseTable();
   {
     const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
     const TKRBTableHold hold_new_name(GetDatabase(), new_name, Session);

@@ -147,6 +147,10 @@ bool TableExistsIn(TKRBLocalCursor& cursor, const std::string& name) {
 bool TKRBLocalCursor::RepairTable(std::string& log, TKRBBaseSession* session) {
   if (InMemory || Temporary) return true;
   if (!Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 11165);
+  // The name is held from before the copy until the fresh table has it: between the copy and the
+  // drop no other session opens the original (and writes what the drop would take with it), nor
+  // puts a table under the name before the fresh one takes it.
+  const TKRBTableHold hold(GetDatabase(), TableName, Session, IdentityHoldMode());
   try {
     OpenTable(nullptr, nullptr, nullptr);
     ReadTableMetadata();

@@ -626,6 +626,118 @@ TEST_P(LocalCursorTest, RepairCopiesEveryRecordAndKeepsTheSequence) {
   EXPECT_EQ(names.size(), 1u);
 }
 
+// Other sessions write the table as soon as they can have it: a row they were told is stored is
+// in the repaired table, never dropped with the original, and the repair still ends well.
+TEST_P(LocalCursorTest, RepairBesideConcurrentWritersLosesNoAcknowledgedRow) {
+  if (!Disk()) GTEST_SKIP() << "a memory table needs no repair";
+  {
+    auto s = Connect();
+    auto c = Birds(*s);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(Add(*c, "Alt-" + std::to_string(i)), 0) << c->LastError;
+  }
+  auto patient = [&] {
+    auto s = std::make_unique<TKRBLocalSession>();
+    Configure(*s);
+    s->LockRetryCount = 20000;
+    s->SetConnected(true);
+    return s;
+  };
+  constexpr int kWriters = 2;
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<bool> done{false};
+    std::vector<std::vector<std::string>> stored(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        auto session = patient();
+        for (int n = 0; !done.load(); ++n) {
+          try {
+            auto c = Cursor(*session, "BIRDS");
+            c->OpenTable(nullptr, nullptr, nullptr);
+            const std::string name = std::to_string(round) + "-" + std::to_string(w) + "-" + std::to_string(n);
+            if (Add(*c, name) == 0) stored[w].push_back(name);
+          } catch (const rtl::Exception&) {
+            // refused: nothing was stored
+          }
+        }
+      });
+    }
+    auto s = patient();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto repair = Cursor(*s, "BIRDS", true);
+    std::string log;
+    const bool repaired = repair->RepairTable(log, nullptr);
+    repair->CloseTable();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    done = true;
+    for (std::thread& t : writers) t.join();
+    EXPECT_TRUE(repaired) << log;
+    auto after = Cursor(*s, "BIRDS");
+    after->OpenTable(nullptr, nullptr, nullptr);
+    const std::vector<std::string> kept = Walk(*after);
+    for (const std::vector<std::string>& names : stored)
+      for (const std::string& name : names) EXPECT_EQ(std::count(kept.begin(), kept.end(), name), 1) << name;
+    std::vector<std::string> names;
+    s->GetTableNames(names);
+    EXPECT_EQ(names.size(), 1u);
+  }
+}
+
+// A drop through a cursor still open on the table, of a table linked to another that a second
+// session keeps open: the drop waits for that cursor before it takes the database's structure
+// mutex, so a concurrent CREATE of another table goes on meanwhile; once the cursor closes, the
+// drop goes through.
+TEST_P(LocalCursorTest, AConcurrentCreateGoesOnWhileADropThroughAnOpenCursorWaitsForALinkedTable) {
+  if (!Disk()) GTEST_SKIP() << "a memory table's change holds no structure mutex";
+  // The first connection sets the file's lock wait: 3 s.
+  auto s = std::make_unique<TKRBLocalSession>();
+  Configure(*s);
+  s->LockRetryCount = 3000;
+  s->SetConnected(true);
+  Birds(*s)->CloseTable();
+  {
+    TKRBFieldDefs f;
+    TKRBIndexDefs i;
+    TKRBConstraintDefs c;
+    AddField(f, "ID", aftInteger);
+    AddField(f, "BIRD", aftInteger);
+    AddKeyConstraint(c, *AddIndex(i, "PK_RINGS", {"ID"}, true));
+    TKRBConstraintDefForeignKey* fk = c.AddForeignKey();
+    fk->SetName("FK_RINGS_BIRDS");
+    fk->Name1 = "BIRDS";
+    fk->Columns.push_back({"BIRD", -1});
+    Cursor(*s, "RINGS")->CreateTable(f, i, c);
+  }
+  auto keeper = Connect();
+  auto kept = Cursor(*keeper, "BIRDS");
+  kept->OpenTable(nullptr, nullptr, nullptr);
+  std::atomic<bool> drop_done{false};
+  int dropped = -1;
+  std::thread drop([&] {
+    auto session = Connect();
+    auto rings = Cursor(*session, "RINGS");
+    rings->OpenTable(nullptr, nullptr, nullptr);
+    dropped = NativeCodeOf([&] { rings->DeleteTable(true); });
+    drop_done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto other = Connect();
+  TKRBFieldDefs f;
+  TKRBIndexDefs i;
+  TKRBConstraintDefs c;
+  AddField(f, "ID", aftInteger);
+  const int created = NativeCodeOf([&] { Cursor(*other, "OTHER")->CreateTable(f, i, c); });
+  EXPECT_FALSE(drop_done.load()) << "the CREATE waited for the drop";
+  kept->CloseTable();
+  drop.join();
+  EXPECT_EQ(created, 0);
+  EXPECT_EQ(dropped, 0);
+  std::vector<std::string> names;
+  s->GetTableNames(names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BIRDS", "OTHER"}));
+}
+
 TEST_P(LocalCursorTest, SessionTableLocksActOnDiskTablesOutsideTransactions) {
   auto s = Connect();
   auto c = Birds(*s);

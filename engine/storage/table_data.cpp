@@ -9,6 +9,7 @@
 #include "engine/foundation/name_routines.h"
 #include "engine/foundation/stream_utils.h"
 #include "engine/foundation/value_text.h"
+#include "engine/foundation/wait_cancel.h"
 #include "engine/storage/database_data.h"
 #include "engine/storage/local_cursor.h"
 
@@ -347,7 +348,7 @@ void TKRBTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool for
       other.InMemory = IsInMemory;
       other.Exclusive = true;
       other.TableName = table;
-      other.OpenTable(nullptr, nullptr, nullptr);
+      OpenLinkedTable(other);
       try {
         other.Table()->DropConstraint(other, constraint, true, false);
       } catch (...) {
@@ -428,6 +429,16 @@ std::vector<std::string> TKRBTableData::LinkedTableNames(const TKRBConstraintDef
   return others;
 }
 
+void TKRBTableData::OpenLinkedTable(TKRBLocalCursor& linked) {
+  if (IsInMemory || IsTemporary || Database == nullptr || Database->OpenInSession(linked.TableName, linked.Session)) {
+    linked.OpenTable(nullptr, nullptr, nullptr);
+    return;
+  }
+  static const std::atomic<bool> at_once{true};
+  const TKRBWaitCancelScope no_wait(at_once);
+  linked.OpenTable(nullptr, nullptr, nullptr);
+}
+
 void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
                                             const std::string& new_name) {
   for (const auto& other : LinkedTableNames(ConstraintDefs(), TableName)) {
@@ -437,7 +448,7 @@ void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::
     linked.InMemory = IsInMemory;
     linked.Exclusive = true;
     linked.TableName = other;
-    linked.OpenTable(nullptr, nullptr, nullptr);
+    OpenLinkedTable(linked);
     linked.Table()->RenameReferencedTable(linked, old_name, new_name);
   }
   RenameReferencedTable(cursor, old_name, new_name);

@@ -36,6 +36,24 @@ inline void GiveKeyboard(QWidget* window) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
+// Once a box above `window` has closed, waits (at most three seconds) until the window has the
+// keyboard back, as a window system gives it back a little later; where no window has it (a box
+// closed at once under the offscreen platform, when it came up in a mouse click), the window is
+// given it, as a desktop does. Returns at once when another window that shows has it.
+inline void AwaitKeyboardBack(const ui::TForm& window) {
+  auto* widget = dynamic_cast<QWidget*>(window.Peer());
+  if (!window.Showing() || !widget || !widget->isVisible()) return;
+  for (QDeadlineTimer deadline(3000); !deadline.hasExpired();) {
+    QWidget* active = QApplication::activeWindow();
+    if (active == widget || (active && active->isVisible())) return;
+    if (!active) {
+      GiveKeyboard(widget);
+      return;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+}
+
 // While it lives, every box that comes up above `window` (a platform message box or a window of
 // the program's own, other than the windows `worked_in` that the row's steps work in) is noted
 // and closed at once, unanswered, so that a row counts its messages without waiting for them.
@@ -175,13 +193,7 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
         TBoxCounter counter(window, worked_in);
         row.act();
         boxes = counter.Texts();
-        // A box closed at once by the counter leaves no window active under the offscreen
-        // platform when it came up in a mouse click, and under X the box stays the active window
-        // until the server's word that it is gone arrives: the window is given the keyboard back,
-        // as a desktop does, before the focus is read.
-        auto* shown = dynamic_cast<QWidget*>(window.Peer());
-        const QWidget* active = QApplication::activeWindow();
-        if (window.Showing() && shown && (!active || !active->isVisible())) GiveKeyboard(shown);
+        AwaitKeyboardBack(window);
         const ui::TControl* c = qtfe::FocusedControl();
         focus = !window.Showing() ? "(zu)" : c ? c->Name() : "(keines)";
         // Whatever leaving asks is closed unanswered as well, and not counted.

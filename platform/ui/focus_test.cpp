@@ -9,6 +9,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/headless_driver.h"
+#include "platform/ui/rich_edit.h"
 #include "platform/ui/std_controls.h"
 
 namespace ui {
@@ -168,6 +169,24 @@ TEST_F(FocusTest, MakingAButtonTheDefaultMakesTheOthersOrdinary) {
   EXPECT_FALSE(form.BtnEnde.Default());
   form.BtnOK.SetDefault(false);
   EXPECT_EQ(form.DefaultButton(), nullptr);
+}
+
+// Return in a rich edit starts a new paragraph there; the window's default button is not clicked.
+TEST(RichEditKeysTest, ReturnInARichEditStartsANewParagraphBesideADefaultButton) {
+  THeadlessDriver driver;
+  TFProbe form;
+  TRichEdit text(&form, "RichEdit1");
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    driver.Type(text, "Liebe Freunde");
+    driver.Enter(form);
+    EXPECT_TRUE(form.Showing());
+    EXPECT_EQ(text.SelStart(), 14);
+    driver.CloseBox(form);
+  });
+  form.ShowModal();
+  EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "click BtnOK"), 0);
+  EXPECT_EQ(text.Document().paragraphs.size(), 2u);
+  EXPECT_TRUE(driver.Failures().empty());
 }
 
 TEST_F(FocusTest, EnterOnAFocusedButtonClicksThatButton) {

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/application.h"
+#include "platform/ui/rich_edit.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/string_grid.h"
 #include "platform/rtl/flag_scope.h"
@@ -12,8 +13,10 @@ namespace ui {
 
 namespace {
 
-// The innermost control's handling of Enter and Tab, when it wants them itself.
+// The innermost control's handling of Enter and Tab, when it wants them itself: a memo that
+// takes returns, and a rich edit, where Return starts a new paragraph.
 bool WantsReturn(const TControl* c) {
+  if (dynamic_cast<const TRichEdit*>(c)) return true;
   auto* memo = dynamic_cast<const TMemo*>(c);
   return memo && memo->WantReturns();
 }

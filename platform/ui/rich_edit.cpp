@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/utf8_string.h"
 
 namespace ui {
 
@@ -100,6 +101,20 @@ void TRichEdit::SetWindowText(std::string_view value) {
   for (size_t i = prefix; i < text.size() - suffix; ++i) chars.push_back({text[i], model.font, model.alignment});
   chars.insert(chars.end(), old.end() - static_cast<long>(suffix), old.end());
   Rebuild(chars);
+}
+
+void TRichEdit::InsertChar(char32_t ch) {
+  if (ch != U'\r') {
+    TCustomEdit::InsertChar(ch);
+    return;
+  }
+  if (ReadOnly()) return;
+  const std::string text = Text();
+  const int length = static_cast<int>(rtl::Utf8Length(text));
+  const int start = std::min(SelStart(), length);
+  const std::string before = rtl::Utf8Copy(text, 1, start);
+  const std::string after = rtl::Utf8Copy(text, start + std::min(SelLength(), length - start) + 1, length);
+  SetTextAt(before + "\n" + after, start + 1);
 }
 
 void TRichEdit::SetDocument(rpt::TRichDocument document) {

@@ -31,6 +31,9 @@ class TRichEdit : public TCustomEdit {
   static rpt::TFont ToRichFont(const TFont& font);
   static TFont FromRichFont(const rpt::TFont& font);
 
+  // Return starts a new paragraph at the caret.
+  void InsertChar(char32_t ch) override;
+
  protected:
   void SetWindowText(std::string_view value) override;
 
