@@ -1,5 +1,6 @@
 #include "app/papers/sepa_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -46,6 +47,17 @@ void LayOut(ui::TPanel& panel, std::initializer_list<TGridField> fields) {
     }
     ++row;
   }
+}
+
+// The three lines that name each exhibitor whose bank the BIC pass did not find.
+std::vector<std::string> MissingBicLines(const std::vector<TSepaMissingBic>& missing) {
+  std::vector<std::string> lines;
+  for (const TSepaMissingBic& m : missing) {
+    lines.push_back("bei Aussteller-Nr. " + std::to_string(m.ausnr));
+    lines.push_back("Name:  " + m.name + " " + m.first_name);
+    lines.push_back("wurde keine BIC gefunden");
+  }
+  return lines;
 }
 
 std::string Money(std::int64_t cents) { return rtl::FormatFloat("#,##0.00", static_cast<double>(cents) / 100.0); }
@@ -168,11 +180,15 @@ void TFSEPA::Refuse(ui::TEdit& field, const std::string& message) {
 }
 
 std::optional<std::string> TFSEPA::PreNotification(const char* failure) {
-  EdSEPADatum.SetText(EdEETT.Text() + EdEEMM.Text() + EdEEJJJJ.Text());
-  bool ok = FFn != nullptr && !EdSEPADatum.Text().empty();
+  // Day and month of one digit are read as such: "1", "11", "2026" is the first of November,
+  // not the eleventh of December of the year 26.
+  const auto two_digits = [](const std::string& part) { return part.size() == 1 ? "0" + part : part; };
+  const bool complete = !EdEETT.Text().empty() && !EdEEMM.Text().empty() && !EdEEJJJJ.Text().empty();
+  EdSEPADatum.SetText(complete ? two_digits(EdEETT.Text()) + two_digits(EdEEMM.Text()) + EdEEJJJJ.Text() : "");
+  bool ok = FFn != nullptr && complete;
   try {
-    // An empty date gets the date routine's own notice first.
-    if (FFn) FFn->DatumPruefen(EdSEPADatum);
+    // A part missing gets this window's one message, not the date routine's notice as well.
+    if (ok) FFn->DatumPruefen(EdSEPADatum);
   } catch (const rtl::EConvertError&) {
     ok = false;
   }
@@ -180,6 +196,11 @@ std::optional<std::string> TFSEPA::PreNotification(const char* failure) {
     Refuse(EdEETT, failure);
     return std::nullopt;
   }
+  // The fields show the date as it is stored and written.
+  const rtl::TDateTime date = rtl::EncodeDate(FFn->FJahr, FFn->FMonat, FFn->FTag);
+  EdEETT.SetText(rtl::FormatDateTime("dd", date));
+  EdEEMM.SetText(rtl::FormatDateTime("mm", date));
+  EdEEJJJJ.SetText(rtl::FormatDateTime("yyyy", date));
   return FFn->FDatumIso;
 }
 
@@ -216,10 +237,13 @@ void TFSEPA::EdFaellDatumUebwExit() {
   if (!EdFaellDatumUebw.Text().empty()) DueDate(EdFaellDatumUebw, std::nullopt);
 }
 
-// The field shows the text as the file will carry it.
-void TFSEPA::EdEndToEndIDExit() { EdEndToEndID.SetText(SepaText(EdEndToEndID.Text())); }
+// The field shows the text as the file will carry it: converted, and no longer than the field
+// takes (a converted "ß" or "&" lengthens it).
+void TFSEPA::EdEndToEndIDExit() { EdEndToEndIDUebwExit(EdEndToEndID); }
 
-void TFSEPA::EdEndToEndIDUebwExit(ui::TEdit& field) { field.SetText(SepaText(field.Text())); }
+void TFSEPA::EdEndToEndIDUebwExit(ui::TEdit& field) {
+  field.SetText(rtl::TrimRight(CutChars(SepaText(field.Text()), static_cast<std::size_t>(field.MaxLength()))));
+}
 
 std::optional<std::pair<int, int>> TFSEPA::Range(ui::TEdit& from, ui::TEdit& to) {
   std::pair<int, int> range;
@@ -232,28 +256,42 @@ std::optional<std::pair<int, int>> TFSEPA::Range(ui::TEdit& from, ui::TEdit& to)
   return range;
 }
 
-void TFSEPA::Report(const TSepaFile& file, bool debit) {
+void TFSEPA::Report(const TSepaFile& file, bool debit, const std::vector<TSepaMissingBic>& missing) {
   const char* kind = debit ? "Lastschrift" : "Überweisung";
+  // One message for the whole run: the banks not found, whether a file came of it, and who
+  // was left out of it (those without a BIC named once).
+  std::vector<std::string> lines = MissingBicLines(missing);
   if (file.count == 0) {
     LAnzeigeXML.SetCaption("");
-    ShowNR({std::string("im Bereich der Melde-Nummern ist keine ") + kind + " möglich,", "es wurde keine Datei erstellt"});
+    lines.push_back(std::string("im Bereich der Melde-Nummern ist keine ") + kind + " möglich,");
+    lines.push_back("es wurde keine Datei erstellt");
   } else {
     LAnzeigeXML.SetCaption(debit ? "die SEPA-Lastschriftdatei.xml ist unter:" : "die SEPA-Ueberweisungsdatei.xml ist unter:");
     LAnzeigeXMLPfad.SetCaption(rtl::MapPath(kSepaFolder));
     LAnzeigeXMLerstellt.SetCaption("erstellt: " + std::to_string(file.count) + (debit ? " Lastschriften" : " Überweisungen") +
                                    ", Summe " + Money(file.cents) + " EUR");
   }
-  if (file.left_out.empty()) return;
-  std::vector<std::string> lines{std::string("nicht in die ") + kind + " aufgenommen:"};
-  for (const TSepaOmission& o : file.left_out)
-    lines.push_back("Melde-Nr. " + std::to_string(o.ausnr) + "  " + o.name + ": " + o.reason);
-  ShowNR(lines);
+  std::vector<std::string> left_out;
+  for (const TSepaOmission& o : file.left_out) {
+    const bool named = o.reason == kSepaNoBic && std::any_of(missing.begin(), missing.end(), [&o](const TSepaMissingBic& m) {
+                         return m.ausnr == o.ausnr;
+                       });
+    if (!named) left_out.push_back("Melde-Nr. " + std::to_string(o.ausnr) + "  " + o.name + ": " + o.reason);
+  }
+  if (!left_out.empty()) {
+    lines.push_back(std::string("nicht in die ") + kind + " aufgenommen:");
+    lines.insert(lines.end(), left_out.begin(), left_out.end());
+  }
+  if (!lines.empty()) ShowNR(lines);
 }
 
-void TFSEPA::Failed(const rtl::Exception& e, bool debit) {
+void TFSEPA::Failed(const rtl::Exception& e, bool debit, const std::vector<TSepaMissingBic>& missing) {
   LAnzeigeXML.SetCaption("");
-  ShowNR({debit ? "die SEPA-Lastschriftdatei wurde nicht erstellt:" : "die SEPA-Überweisungsdatei wurde nicht erstellt:",
-          e.Message()});
+  std::vector<std::string> lines{
+      debit ? "die SEPA-Lastschriftdatei wurde nicht erstellt:" : "die SEPA-Überweisungsdatei wurde nicht erstellt:",
+      e.Message()};
+  for (const std::string& line : MissingBicLines(missing)) lines.push_back(line);
+  ShowNR(lines);
 }
 
 void TFSEPA::ShowProgress(const std::string& text) {
@@ -267,6 +305,7 @@ TSepaProgress TFSEPA::Progress() {
 
 void TFSEPA::BtnSEPALSClick() {
   for (ui::TLabel* l : {&LAnzeigeXMLPfad, &LAnzeigeXMLerstellt}) l->SetCaption("");
+  std::vector<TSepaMissingBic> missing;
   try {
     const TSepaShow show = payments_.Show();
     if (const auto refusal = ShowRefusal(show, true)) {
@@ -297,15 +336,11 @@ void TFSEPA::BtnSEPALSClick() {
     order.signature_date = *signed_on;
     const auto range = Range(EdLSAusnr_von, EdLSAusnr_bis);
     if (!range) return;
-    const std::vector<TSepaMissingBic> missing =
-        payments_.LookUpBics([this](int ausnr) { ShowProgress(std::to_string(ausnr)); });
-    for (const TSepaMissingBic& m : missing)
-      ShowNR({"bei Aussteller-Nr. " + std::to_string(m.ausnr), "Name:  " + m.name + " " + m.first_name,
-              "wurde keine BIC gefunden"});
+    missing = payments_.LookUpBics([this](int ausnr) { ShowProgress(std::to_string(ausnr)); });
     LAnzeigeXML.SetCaption("BIC ist erzeugt");
-    Report(payments_.WriteDebit(show, order, range->first, range->second, rtl::Now(), Progress()), true);
+    Report(payments_.WriteDebit(show, order, range->first, range->second, rtl::Now(), Progress()), true, missing);
   } catch (const rtl::Exception& e) {
-    Failed(e, true);
+    Failed(e, true, missing);
   }
 }
 
@@ -337,9 +372,9 @@ void TFSEPA::BtnSEPAUebwClick() {
     if (!range) return;
     payments_.LookUpBics([this](int ausnr) { ShowProgress("BIC wird ermittelt " + std::to_string(ausnr)); });
     LAnzeigeXML.SetCaption("BIC ist erzeugt");
-    Report(payments_.WriteTransfer(show, order, range->first, range->second, rtl::Now(), Progress()), false);
+    Report(payments_.WriteTransfer(show, order, range->first, range->second, rtl::Now(), Progress()), false, {});
   } catch (const rtl::Exception& e) {
-    Failed(e, false);
+    Failed(e, false, {});
   }
 }
 
