@@ -51,12 +51,9 @@ void Setup(krb::TKRBQuery& konda1, krb::TKRBQuery& konda4) {
 }  // namespace
 
 std::pair<int, int> SlipRange(const std::string& von, const std::string& bis) {
-  const int from = rtl::StrToInt(von);
-  int to = rtl::StrToInt(bis);
-  // "bis" 0 asks the one cage of "von", and with "von" 0 every cage; any other "bis" is the
-  // last cage printed.
-  if (to == 0) to = from == 0 ? 999999 : from;
-  return {from, to};
+  std::string to = bis == "0" ? von : bis;
+  if (von == "0") to = "999999";
+  return {rtl::StrToInt(von), rtl::StrToInt(to)};
 }
 
 TFTvkBelege::TFTvkBelege(bool neutral)

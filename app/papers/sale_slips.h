@@ -13,7 +13,7 @@
 
 namespace kw {
 
-// The cage range of the slip buttons: "bis" 0 takes "von", and 0 in both means every cage.
+// The cage range of the slip buttons: "bis" 0 takes "von"; "von" 0 means every cage.
 // Raises rtl::EConvertError for a text that is no integer.
 std::pair<int, int> SlipRange(const std::string& von, const std::string& bis);
 

@@ -58,11 +58,11 @@ TEST_F(SalesMenuKeyboardQtTest, TheSlipsAreThoseOfTheRangeTheFieldsShow) {
   // A slip has the cage of its animal, the letter included; the range is not changed by a run.
   std::vector<kwtest::TKeyboardRow> rows = table.Rows({
       {w.EdKaefignr_von, w.EdKaefignr_bis, "EdKaefignr_bis", "BtnTVKDirekt",
-       {{"", ""}, {"x", ""}, {"-5", ""}, {"12a", ""}, {"0", " 12 12a 40"}, {"13", " 40"}, {"41", "-"}}},
+       {{"", ""}, {"x", ""}, {"-5", ""}, {"12a", ""}, {"0", " 12 12a 40 70"}, {"13", " 40"}, {"41", "-"}}},
       {w.EdKaefignr_bis, w.EdKaefignr_von, "BtnTvkBelegeVorschau", "EdKaefignr_von",
        {{"", ""}, {"x", ""}, {"1000000", ""}, {"0", " 12 12a"}, {"70", " 12 12a 40 70"}}},
   });
-  // The blank slips take the same range.
+  // The blank slips take the same range: "von" 0 asks every cage, whatever "bis" says.
   rows.push_back({"EdKaefignr_von \"0\", bis \"12\", Klick neutrale Vorschau", table.Prepare(),
                   [&w, &table] {
                     table.TypeInto(w.EdKaefignr_bis, "12", [&w] {
@@ -70,7 +70,7 @@ TEST_F(SalesMenuKeyboardQtTest, TheSlipsAreThoseOfTheRangeTheFieldsShow) {
                       qtfe::MouseClick(w.BtnTVKBelegeNeutralV);
                     });
                   },
-                  "BtnTVKBelegeNeutralV", 0, "Vorschau QRTVKBelegeNeutral: _ _ _; Felder 0-12"});
+                  "BtnTVKBelegeNeutralV", 0, "Vorschau QRTVKBelegeNeutral: _ _ _ _ _; Felder 0-12"});
   table.Run(rows);
 }
 #endif

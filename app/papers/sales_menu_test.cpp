@@ -45,7 +45,7 @@ class SalesMenuTest : public kwtest::TSalesSuite {
 TEST_F(SalesMenuTest, SlipRangesAndCommission) {
   EXPECT_EQ(Slips("0", "0").size(), 4u);   // every animal for sale, sold or not
   EXPECT_EQ(Slips("12", "0").size(), 2u);  // cage 12 with its a
-  EXPECT_EQ(Slips("0", "50").size(), 3u);  // up to cage 50, not 70
+  EXPECT_EQ(Slips("0", "50").size(), 4u);  // "von" 0 means every cage
   ExpectNote({"Es sind keine Tiere verkäuflich"});
   EXPECT_EQ(Slips("13", "39").size(), 0u);
   const std::string page = Slips("12", "12").at(0);
@@ -59,7 +59,7 @@ TEST_F(SalesMenuTest, SlipRangesAndCommission) {
   EXPECT_NE(blank[0].find("Rasse:"), std::string::npos);
   EXPECT_EQ(SlipRange("0", "0"), (std::pair<int, int>{0, 999999}));
   EXPECT_EQ(SlipRange("12", "0"), (std::pair<int, int>{12, 12}));
-  EXPECT_EQ(SlipRange("0", "50"), (std::pair<int, int>{0, 50}));
+  EXPECT_EQ(SlipRange("0", "50"), (std::pair<int, int>{0, 999999}));
   EXPECT_THROW(SlipRange("x", "0"), rtl::EConvertError);
 }
 

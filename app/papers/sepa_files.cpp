@@ -107,7 +107,7 @@ std::vector<TAccepted> Accept(const std::vector<TSepaPayer>& payers, bool bic_re
     const char* reason = nullptr;
     if (p.iban.empty()) reason = "keine IBAN";
     else if (!IsValidIban(p.iban)) reason = "IBAN ungültig";
-    else if (bic_required && p.bic.empty()) reason = kSepaNoBic;
+    else if (bic_required && p.bic.empty()) reason = "keine BIC";
     else if (!p.bic.empty() && !IsValidBic(p.bic)) reason = "BIC ungültig";
     else if (Value(HolderName(p), kNameChars).empty()) reason = "kein Name";
     else if (cents <= 0) reason = "Betrag 0,00 oder kleiner";

@@ -31,9 +31,6 @@ struct TSepaPayer {
   double amount = 0;
 };
 
-// The reason of a debtor left out because his bank's BIC is unknown.
-inline constexpr const char* kSepaNoBic = "keine BIC";
-
 struct TSepaOmission {
   int ausnr = 0;
   std::string name;    // name and first name as stored

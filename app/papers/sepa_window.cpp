@@ -1,6 +1,5 @@
 #include "app/papers/sepa_window.h"
 
-#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -47,17 +46,6 @@ void LayOut(ui::TPanel& panel, std::initializer_list<TGridField> fields) {
     }
     ++row;
   }
-}
-
-// The three lines that name each exhibitor whose bank the BIC pass did not find.
-std::vector<std::string> MissingBicLines(const std::vector<TSepaMissingBic>& missing) {
-  std::vector<std::string> lines;
-  for (const TSepaMissingBic& m : missing) {
-    lines.push_back("bei Aussteller-Nr. " + std::to_string(m.ausnr));
-    lines.push_back("Name:  " + m.name + " " + m.first_name);
-    lines.push_back("wurde keine BIC gefunden");
-  }
-  return lines;
 }
 
 std::string Money(std::int64_t cents) { return rtl::FormatFloat("#,##0.00", static_cast<double>(cents) / 100.0); }
@@ -256,42 +244,28 @@ std::optional<std::pair<int, int>> TFSEPA::Range(ui::TEdit& from, ui::TEdit& to)
   return range;
 }
 
-void TFSEPA::Report(const TSepaFile& file, bool debit, const std::vector<TSepaMissingBic>& missing) {
+void TFSEPA::Report(const TSepaFile& file, bool debit) {
   const char* kind = debit ? "Lastschrift" : "Überweisung";
-  // One message for the whole run: the banks not found, whether a file came of it, and who
-  // was left out of it (those without a BIC named once).
-  std::vector<std::string> lines = MissingBicLines(missing);
   if (file.count == 0) {
     LAnzeigeXML.SetCaption("");
-    lines.push_back(std::string("im Bereich der Melde-Nummern ist keine ") + kind + " möglich,");
-    lines.push_back("es wurde keine Datei erstellt");
+    ShowNR({std::string("im Bereich der Melde-Nummern ist keine ") + kind + " möglich,", "es wurde keine Datei erstellt"});
   } else {
     LAnzeigeXML.SetCaption(debit ? "die SEPA-Lastschriftdatei.xml ist unter:" : "die SEPA-Ueberweisungsdatei.xml ist unter:");
     LAnzeigeXMLPfad.SetCaption(rtl::MapPath(kSepaFolder));
     LAnzeigeXMLerstellt.SetCaption("erstellt: " + std::to_string(file.count) + (debit ? " Lastschriften" : " Überweisungen") +
                                    ", Summe " + Money(file.cents) + " EUR");
   }
-  std::vector<std::string> left_out;
-  for (const TSepaOmission& o : file.left_out) {
-    const bool named = o.reason == kSepaNoBic && std::any_of(missing.begin(), missing.end(), [&o](const TSepaMissingBic& m) {
-                         return m.ausnr == o.ausnr;
-                       });
-    if (!named) left_out.push_back("Melde-Nr. " + std::to_string(o.ausnr) + "  " + o.name + ": " + o.reason);
-  }
-  if (!left_out.empty()) {
-    lines.push_back(std::string("nicht in die ") + kind + " aufgenommen:");
-    lines.insert(lines.end(), left_out.begin(), left_out.end());
-  }
-  if (!lines.empty()) ShowNR(lines);
+  if (file.left_out.empty()) return;
+  std::vector<std::string> lines{std::string("nicht in die ") + kind + " aufgenommen:"};
+  for (const TSepaOmission& o : file.left_out)
+    lines.push_back("Melde-Nr. " + std::to_string(o.ausnr) + "  " + o.name + ": " + o.reason);
+  ShowNR(lines);
 }
 
-void TFSEPA::Failed(const rtl::Exception& e, bool debit, const std::vector<TSepaMissingBic>& missing) {
+void TFSEPA::Failed(const rtl::Exception& e, bool debit) {
   LAnzeigeXML.SetCaption("");
-  std::vector<std::string> lines{
-      debit ? "die SEPA-Lastschriftdatei wurde nicht erstellt:" : "die SEPA-Überweisungsdatei wurde nicht erstellt:",
-      e.Message()};
-  for (const std::string& line : MissingBicLines(missing)) lines.push_back(line);
-  ShowNR(lines);
+  ShowNR({debit ? "die SEPA-Lastschriftdatei wurde nicht erstellt:" : "die SEPA-Überweisungsdatei wurde nicht erstellt:",
+          e.Message()});
 }
 
 void TFSEPA::ShowProgress(const std::string& text) {
@@ -305,7 +279,6 @@ TSepaProgress TFSEPA::Progress() {
 
 void TFSEPA::BtnSEPALSClick() {
   for (ui::TLabel* l : {&LAnzeigeXMLPfad, &LAnzeigeXMLerstellt}) l->SetCaption("");
-  std::vector<TSepaMissingBic> missing;
   try {
     const TSepaShow show = payments_.Show();
     if (const auto refusal = ShowRefusal(show, true)) {
@@ -336,11 +309,15 @@ void TFSEPA::BtnSEPALSClick() {
     order.signature_date = *signed_on;
     const auto range = Range(EdLSAusnr_von, EdLSAusnr_bis);
     if (!range) return;
-    missing = payments_.LookUpBics([this](int ausnr) { ShowProgress(std::to_string(ausnr)); });
+    const std::vector<TSepaMissingBic> missing =
+        payments_.LookUpBics([this](int ausnr) { ShowProgress(std::to_string(ausnr)); });
+    for (const TSepaMissingBic& m : missing)
+      ShowNR({"bei Aussteller-Nr. " + std::to_string(m.ausnr), "Name:  " + m.name + " " + m.first_name,
+              "wurde keine BIC gefunden"});
     LAnzeigeXML.SetCaption("BIC ist erzeugt");
-    Report(payments_.WriteDebit(show, order, range->first, range->second, rtl::Now(), Progress()), true, missing);
+    Report(payments_.WriteDebit(show, order, range->first, range->second, rtl::Now(), Progress()), true);
   } catch (const rtl::Exception& e) {
-    Failed(e, true, missing);
+    Failed(e, true);
   }
 }
 
@@ -372,9 +349,9 @@ void TFSEPA::BtnSEPAUebwClick() {
     if (!range) return;
     payments_.LookUpBics([this](int ausnr) { ShowProgress("BIC wird ermittelt " + std::to_string(ausnr)); });
     LAnzeigeXML.SetCaption("BIC ist erzeugt");
-    Report(payments_.WriteTransfer(show, order, range->first, range->second, rtl::Now(), Progress()), false, {});
+    Report(payments_.WriteTransfer(show, order, range->first, range->second, rtl::Now(), Progress()), false);
   } catch (const rtl::Exception& e) {
-    Failed(e, false, {});
+    Failed(e, false);
   }
 }
 

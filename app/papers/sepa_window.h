@@ -89,10 +89,9 @@ class TFSEPA : public ui::TForm {
   std::optional<std::string> PreNotification(const char* failure);
   std::optional<std::pair<int, int>> Range(ui::TEdit& from, ui::TEdit& to);
   void Refuse(ui::TEdit& field, const std::string& message);
-  // The result labels, and one message with the banks not found (`missing`), the exhibitors
-  // left out and whether no file was written, after a run.
-  void Report(const TSepaFile& file, bool debit, const std::vector<TSepaMissingBic>& missing);
-  void Failed(const rtl::Exception& e, bool debit, const std::vector<TSepaMissingBic>& missing);
+  // The result labels and the exhibitors left out, after a run.
+  void Report(const TSepaFile& file, bool debit);
+  void Failed(const rtl::Exception& e, bool debit);
   // `text` in the progress line, shown at once.
   void ShowProgress(const std::string& text);
   // Names each exhibitor in the progress line as his transaction is written.

@@ -66,12 +66,13 @@ class SepaWindowKeyboardQtTest : public kwtest::TSalesSuite {
 TEST_F(SepaWindowKeyboardQtTest, EachFieldIsCheckedOnceAndTheFilesHoldWhatTheFieldsShow) {
   TFSEPA window(Executor());
   auto& w = window;
-  // The lines of the program's last message, as the box shows them.
+  // The lines of the program's messages since it was last cleared, as the boxes show them, one
+  // box after the other.
   std::string note;
   box.OnShow = [&note, &box = box, shown = box.OnShow](ui::TObject& sender) {
     std::vector<std::string> lines;
     for (int i = 0; i < box.MNR.Lines().Count(); ++i) lines.push_back(box.MNR.Lines()[i]);
-    note = kwtest::JoinCells(lines);
+    note += (note.empty() ? "" : "|") + kwtest::JoinCells(lines);
     if (shown) shown(sender);
   };
   const auto prepare_with = [this](bool existing, const std::function<void()>& more) {
@@ -278,14 +279,16 @@ TEST_F(SepaWindowKeyboardQtTest, EachFieldIsCheckedOnceAndTheFilesHoldWhatTheFie
   }
 
   // A run refuses what the show's or an exhibitor's data hold with one message: the show's
-  // account writes no file; an exhibitor is left out and named once, and with nobody left no
-  // file is written.
+  // account writes no file; an exhibitor is left out and named in the list of those left out,
+  // and with nobody left no file is written. A bank whose BIC is not found is named in a message
+  // of its own as the BICs are looked up, before that list.
   struct TData {
     std::string name;
     std::function<void()> arrange;
     bool debit;
     std::string holds;
     std::string says;
+    int messages = 1;
   };
   const std::vector<TData> data = {
       {"IBAN der Ausstellung ungültig", [this] { Run("update KONDA4 set IBAN = 'DE02120300000000202052'"); }, true,
@@ -297,7 +300,7 @@ TEST_F(SepaWindowKeyboardQtTest, EachFieldIsCheckedOnceAndTheFilesHoldWhatTheFie
        "Melde-Nr. 12  Weiß Jürgen: IBAN ungültig"},
       {"keine BIC zur Bankleitzahl",
        [this] { Exhibitor({5, "Brontë", "Zoë", "B", "AT611904300234573201", 4, 7.5}); }, true, "LS 3|12 wie angezeigt; UW -",
-       "wurde keine BIC gefunden"},
+       "wurde keine BIC gefunden|nicht in die Lastschrift aufgenommen:|Melde-Nr. 5  Brontë Zoë: keine BIC", 2},
       {"Betrag negativ", [this] { Run("update AUSKOPF set STANDGELD_ERR = -4 where AUSNR = 3"); }, true,
        "LS 12 wie angezeigt; UW -", "Melde-Nr. 3  Albers Anna: Betrag 0,00 oder kleiner"},
       {"Betrag zu hoch", [this] { Run("update AUSKOPF set PREISUNDTVKGELD = 1000000000 where AUSNR = 12"); }, false,
@@ -311,21 +314,23 @@ TEST_F(SepaWindowKeyboardQtTest, EachFieldIsCheckedOnceAndTheFilesHoldWhatTheFie
                       qtfe::MouseClick(d.debit ? w.BtnSEPALS : w.BtnSEPAUebw);
                       EXPECT_NE(note.find(d.says), std::string::npos) << d.name << ": " << note;
                     },
-                    d.debit ? "BtnSEPALS" : "BtnSEPAUebw", 1, "KONTONR ; " + d.holds});
+                    d.debit ? "BtnSEPALS" : "BtnSEPAUebw", d.messages, "KONTONR ; " + d.holds});
   }
-  // Only nobody in the range without a BIC: one message, no file.
+  // Nobody in the range but one without a BIC: the bank not found, no file, and who was left out.
   rows.push_back({"keine BIC zur Bankleitzahl, allein im Bereich",
                   prepare_with(false, [this] { Exhibitor({5, "Brontë", "Zoë", "B", "AT611904300234573201", 4, 7.5}); }),
                   [&w, &fill, &note] {
                     fill();
                     w.EdLSAusnr_von.SetText("5");
                     w.EdLSAusnr_bis.SetText("5");
+                    note.clear();
                     qtfe::MouseClick(w.BtnSEPALS);
                     EXPECT_EQ(note, "bei Aussteller-Nr. 5|Name:  Brontë Zoë|wurde keine BIC gefunden|"
                                     "im Bereich der Melde-Nummern ist keine Lastschrift möglich,|"
-                                    "es wurde keine Datei erstellt");
+                                    "es wurde keine Datei erstellt|"
+                                    "nicht in die Lastschrift aufgenommen:|Melde-Nr. 5  Brontë Zoë: keine BIC");
                   },
-                  "BtnSEPALS", 1, "KONTONR ; LS -; UW -"});
+                  "BtnSEPALS", 3, "KONTONR ; LS -; UW -"});
   // No pre-notification at all: one message, not the date routine's notice as well.
   for (const bool run : {false, true}) {
     rows.push_back({std::string("Benachrichtigung leer, ") + (run ? "Klick Lastschrift" : "Return"),
