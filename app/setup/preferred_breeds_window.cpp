@@ -128,6 +128,9 @@ void TFKonda3::BtnLoeschenClick() {
   }
   EdRassetext.Clear();
   Laden();
+  // "Löschen" is disabled again: the search field takes the next breed, whenever the window gets
+  // the keyboard back from the question.
+  EdRassetext.SetFocus();
 }
 
 }  // namespace kw

@@ -36,19 +36,21 @@ inline void GiveKeyboard(QWidget* window) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-// Once a box above `window` has closed, waits (at most three seconds) until the window has the
-// keyboard back, as a window system gives it back a little later; where no window has it (a box
-// closed at once under the offscreen platform, when it came up in a mouse click), the window is
-// given it, as a desktop does. Returns at once when another window that shows has it.
+// Once a box above `window` has closed, waits (at most three seconds) until the window, on top
+// again, has the keyboard and its focus back, as a window system gives them back a little later;
+// where no window has the keyboard (a box closed at once under the offscreen platform, when it
+// came up in a mouse click), the window is given it, as a desktop does. Returns at once when a
+// window above it has the say.
 inline void AwaitKeyboardBack(const ui::TForm& window) {
   auto* widget = dynamic_cast<QWidget*>(window.Peer());
   if (!window.Showing() || !widget || !widget->isVisible()) return;
   for (QDeadlineTimer deadline(3000); !deadline.hasExpired();) {
+    if (QApplication::activeModalWidget() != widget) return;
     QWidget* active = QApplication::activeWindow();
-    if (active == widget || (active && active->isVisible())) return;
+    if (active == widget && QApplication::focusWidget()) return;
     if (!active) {
       GiveKeyboard(widget);
-      return;
+      continue;
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   }
