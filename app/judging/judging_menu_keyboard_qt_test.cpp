@@ -96,11 +96,7 @@ TEST_F(JudgingMenuKeyboardQtTest, TheCardsAndTheListGetWhatTheFieldsShow) {
     std::string says = "";
     bool heading_back = false;  // the run's message takes the user to the heading
   };
-  struct TField {
-    ui::TEdit& edit;
-    ui::TControl& previous;
-    ui::TControl& next;
-    ui::TControl& elsewhere;
+  struct TField : kwtest::TPrintField {
     ui::TButton& preview;
     ui::TButton& print;
     std::vector<TValue> values;
@@ -109,43 +105,45 @@ TEST_F(JudgingMenuKeyboardQtTest, TheCardsAndTheListGetWhatTheFieldsShow) {
   const std::string list_run = "QRVTiere: ";
   const std::string v_list = "Punkte 97-97, Preis \" \"-\"zzzzz\", \"Herzlichen Glückwunsch zur Note VORZÜGLICH\"";
   const std::vector<TField> fields = {
-      {w.EdKaefignr_von, w.BtnEnde, w.EdKaefignr_bis, w.EdPunkte, w.BtnBewKartVorschau, w.BtnBewKartDruck,
+      {{w.EdKaefignr_von, w.BtnEnde, w.EdKaefignr_bis, w.EdPunkte}, w.BtnBewKartVorschau, w.BtnBewKartDruck,
        {{"", TExit::kNone, a4_run + "0-99999, Rand 0/0 aus \"0\"/\"0\""},
         {"-5", TExit::kBeep, ""},
         {"12a", TExit::kNone, "", "'12a' ist kein gültiger Integerwert"},
         {"3", TExit::kNone, a4_run + "3-99999, Rand 0/0 aus \"0\"/\"0\""}}},
-      {w.EdKaefignr_bis, w.EdKaefignr_von, w.EdBewKText, w.EdPunkte, w.BtnBewKartVorschau, w.BtnBewKartDruck,
+      {{w.EdKaefignr_bis, w.EdKaefignr_von, w.EdBewKText, w.EdPunkte}, w.BtnBewKartVorschau, w.BtnBewKartDruck,
        {{"", TExit::kNone, "", "keine BewKartA4-Daten vorhanden"},
         {"A", TExit::kBeep, ""},
         {"4", TExit::kNone, a4_run + "0-4, Rand 0/0 aus \"0\"/\"0\""}}},
-      {w.EdBewKText, w.EdKaefignr_bis, w.RBA4, w.EdPunkte, w.BtnBewKartVorschau, w.BtnBewKartDruck,
+      {{w.EdBewKText, w.EdKaefignr_bis, w.RBA4, w.EdPunkte}, w.BtnBewKartVorschau, w.BtnBewKartDruck,
        {{"", TExit::kNone, "", "Bitte Bewertungskarten-Überschrift eingeben", true},
         {"Kreisschau", TExit::kNone, a4_run + "0-99999, Rand 0/0 aus \"0\"/\"0\""}}},
-      {w.EdTop, w.CBStapel, w.EdLeft, w.EdPunkte, w.BtnBewKartVorschau, w.BtnBewKartDruck,
-       {{"", TExit::kNote, ""}, {"x", TExit::kNote, ""}, {"5", TExit::kNone, a4_run + "0-99999, Rand 20/0 aus \"5\"/\"0\""}}},
-      {w.EdLeft, w.EdTop, w.BtnHilfeBKA4, w.EdPunkte, w.BtnBewKartNeutralVorschau, w.BtnBewKartNeutralDruck,
+      {{w.EdTop, w.CBStapel, w.EdLeft, w.EdPunkte}, w.BtnBewKartVorschau, w.BtnBewKartDruck,
+       {{"", TExit::kNote, ""},
+        {"x", TExit::kNote, ""},
+        {"5", TExit::kNone, a4_run + "0-99999, Rand 20/0 aus \"5\"/\"0\""}}},
+      {{w.EdLeft, w.EdTop, w.BtnHilfeBKA4, w.EdPunkte}, w.BtnBewKartNeutralVorschau, w.BtnBewKartNeutralDruck,
        {{"x", TExit::kNote, ""}, {"-5", TExit::kNone, "QRBewKartNeutralA4: 0-99999"}}},
-      {w.EdPunkte, w.BtnBewKartNeutralDruck, w.EdPreis, w.EdKaefignr_von, w.BtnVVTiere, w.BtnDVTiere,
+      {{w.EdPunkte, w.BtnBewKartNeutralDruck, w.EdPreis, w.EdKaefignr_von}, w.BtnVVTiere, w.BtnDVTiere,
        {{"", TExit::kNone, "", "'' ist kein gültiger Integerwert"},
         {"x", TExit::kNone, "", "'x' ist kein gültiger Integerwert"},
         {"97", TExit::kNone, list_run + v_list + ", Seite \"1\", Schrift 12, Zeile 12"}}},
-      {w.EdPreis, w.EdPunkte, w.EdPreisbezeichnung, w.EdKaefignr_von, w.BtnVVTiere, w.BtnDVTiere,
+      {{w.EdPreis, w.EdPunkte, w.EdPreisbezeichnung, w.EdKaefignr_von}, w.BtnVVTiere, w.BtnDVTiere,
        {{"BAND", TExit::kNone,
          list_run + "Punkte 0-97, Preis \"BAND\"-\"BAND\", \"Herzlichen Glückwunsch zum BAND\", Seite \"1\", "
                     "Schrift 12, Zeile 12"}}},
-      {w.EdPreisbezeichnung, w.EdPreis, w.EdBeginnmitSeite, w.EdKaefignr_von, w.BtnVVTiere, w.BtnDVTiere,
+      {{w.EdPreisbezeichnung, w.EdPreis, w.EdBeginnmitSeite, w.EdKaefignr_von}, w.BtnVVTiere, w.BtnDVTiere,
        {{"Ehrenband", TExit::kNone,
          list_run + "Punkte 97-97, Preis \" \"-\"zzzzz\", \"Herzlichen Glückwunsch Ehrenband\", Seite \"1\", "
                     "Schrift 12, Zeile 12"}}},
-      {w.EdBeginnmitSeite, w.EdPreisbezeichnung, w.EdSchriftgroesse, w.EdKaefignr_von, w.BtnVVTiere, w.BtnDVTiere,
+      {{w.EdBeginnmitSeite, w.EdPreisbezeichnung, w.EdSchriftgroesse, w.EdKaefignr_von}, w.BtnVVTiere, w.BtnDVTiere,
        {{"", TExit::kNone, "", "'' ist kein gültiger Integerwert"},
         {"x", TExit::kNone, "", "'x' ist kein gültiger Integerwert"},
         {"0", TExit::kNone, list_run + v_list + ", Seite \"\", Schrift 12, Zeile 12"},
         {"12", TExit::kNone, list_run + v_list + ", Seite \"12\", Schrift 12, Zeile 12"}}},
-      {w.EdSchriftgroesse, w.EdBeginnmitSeite, w.EdZeilenhoehe, w.EdKaefignr_von, w.BtnVVTiere, w.BtnDVTiere,
+      {{w.EdSchriftgroesse, w.EdBeginnmitSeite, w.EdZeilenhoehe, w.EdKaefignr_von}, w.BtnVVTiere, w.BtnDVTiere,
        {{"x", TExit::kNone, "", "'x' ist kein gültiger Integerwert"},
         {"9", TExit::kNone, list_run + v_list + ", Seite \"1\", Schrift 9, Zeile 12"}}},
-      {w.EdZeilenhoehe, w.EdSchriftgroesse, w.BtnVVTiere, w.EdKaefignr_von, w.BtnVVTiere, w.BtnDVTiere,
+      {{w.EdZeilenhoehe, w.EdSchriftgroesse, w.BtnVVTiere, w.EdKaefignr_von}, w.BtnVVTiere, w.BtnDVTiere,
        {{"", TExit::kNone, "", "'' ist kein gültiger Integerwert"},
         {"20", TExit::kNone, list_run + v_list + ", Seite \"1\", Schrift 12, Zeile 20"}}},
   };
@@ -186,12 +184,10 @@ TEST_F(JudgingMenuKeyboardQtTest, TheCardsAndTheListGetWhatTheFieldsShow) {
         switch (how) {
           case TWay::kTab:
           case TWay::kShiftTab:
-          case TWay::kClickElsewhere: {
-            ui::TControl& to = how == TWay::kTab ? field.next : how == TWay::kShiftTab ? field.previous : field.elsewhere;
-            row.focus = refused ? field.edit.Name() : to.Name();
+          case TWay::kClickElsewhere:
+            row.focus = field.FocusAfter(how, refused);
             row.messages = note;
             break;
-          }
           // The window has no default button: Return stays in the field, which is not left.
           case TWay::kReturn: row.focus = field.edit.Name(); break;
           // A refused value keeps the user in the field and prints nothing; otherwise the run

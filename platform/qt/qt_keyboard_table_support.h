@@ -269,6 +269,21 @@ inline void Leave(TPrintWay way, ui::TControl& elsewhere, ui::TControl& preview,
   }
 }
 
+// A typed field of a print window and where Tab, Shift+Tab and a click elsewhere take the
+// keyboard from it.
+struct TPrintField {
+  ui::TEdit& edit;
+  ui::TControl& previous;
+  ui::TControl& next;
+  ui::TControl& elsewhere;
+  // The control that has the keyboard once the field is left by `way` (Tab, Shift+Tab or a click
+  // elsewhere): the field itself where it refuses its value.
+  std::string FocusAfter(TPrintWay way, bool refused) const {
+    if (refused) return edit.Name();
+    return (way == TPrintWay::kTab ? next : way == TPrintWay::kShiftTab ? previous : elsewhere).Name();
+  }
+};
+
 // The control that has the keyboard, by name; "(keines)" when none has.
 inline std::string FocusName() {
   const ui::TControl* focus = qtfe::FocusedControl();
