@@ -219,6 +219,33 @@ TEST_F(JudgingMenuKeyboardQtTest, TheCardsAndTheListGetWhatTheFieldsShow) {
       }
     }
   }
+  // The stickers take the same range: a "bis" of 0 is the one cage "von", a "von" of 0 every cage.
+  struct TStickers {
+    std::string from, to, run;
+  };
+  for (const TStickers& stickers : {TStickers{"0", "4", "0-999999"}, TStickers{"3", "0", "3-3"},
+                                    TStickers{"3", "4", "3-4"}, TStickers{"12a", "4", ""}}) {
+    for (ui::TButton* button : {&w.BtnBewKartAufklV, &w.BtnBewKartAufklD}) {
+      const bool preview = button == &w.BtnBewKartAufklV;
+      rows.push_back(
+          {"Aufkleber " + stickers.from + "-" + stickers.to + ", " + button->Name(), rows.front().prepare,
+           [&w, stickers, button] {
+             for (auto [field, text] :
+                  {std::pair{&w.EdKaefignr_von, stickers.from}, {&w.EdKaefignr_bis, stickers.to}}) {
+               qtfe::MouseClick(*field);
+               field->SetText("");
+               qtfe::TypeAtKeyboard(text);
+             }
+             qtfe::MouseClick(*button);
+           },
+           button->Name(), stickers.run.empty() ? 1 : 0,
+           "Kopf \"Schau\", " +
+               (stickers.run.empty() ? "nichts gedruckt"
+                : preview            ? "Vorschau QRBewKartAufkl: " + stickers.run
+                                     : "Druckereinrichtung QRBewKartAufkl, Druck QRBewKartAufkl: " + stickers.run),
+           stickers.run.empty() ? "'12a' ist kein gültiger Integerwert" : ""});
+    }
+  }
   // The paper and the margins live only while the window is open: shown again, the window asks
   // for the paper anew and prints with the margins its fields show.
   const auto margin_then_end = [&w] {
@@ -252,6 +279,30 @@ TEST_F(JudgingMenuKeyboardQtTest, TheCardsAndTheListGetWhatTheFieldsShow) {
                   w.BtnBewKartVorschau.Name(), 0,
                   "Kopf \"Schau\", Vorschau QRBewKartA4: 0-99999, Rand 20/0 aus \"5\"/\"0\""});
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
+}
+
+// A message of the cards is answered only by a key typed in it: Return held down on "Vorschau"
+// with no paper chosen says so once, and its repeats leave the message open.
+TEST_F(JudgingMenuKeyboardQtTest, AHeldReturnNeverAnswersTheMessageItsPressOpened) {
+  TFNR box;
+  TFBewert w(Executor());
+  TFBewKartA4 a4;
+  rpt::THeadlessReportHost host;
+  AddCages(1);
+  std::string after_release;
+  {
+    kwtest::TKeyboardShowing showing;
+    showing.Open(w, [&] {
+      qtfe::FocusControl(w.BtnBewKartVorschau);
+      qtfe::HoldAtKeyboard("\r", 5, [&] {
+        after_release = qtfe::ShownMessageText();
+        if (!after_release.empty()) kwtest::Return();
+      });
+      qtfe::PressAlt('e');
+    });
+  }
+  EXPECT_EQ(after_release, "Bitte Papierformat auswählen");
+  EXPECT_EQ(host.Calls(), std::vector<std::string>{});
 }
 #endif
 
