@@ -195,18 +195,23 @@ void TFAusFormulare::FormShow() {
   }
 }
 
-void TFAusFormulare::EdAusNr_vonExit(ui::TCustomEdit& field) {
-  if (RangeTextPasses(field.Text())) return;
-  ui::Beep();
+bool TFAusFormulare::RangeFieldAccepted(ui::TCustomEdit& field) {
+  const std::optional<std::string> refusal = RangeRefusal(field.Text(), kHighestRangeNumber, "Melde-Nummer");
+  if (!refusal) return true;
+  ui::ShowMessage(*refusal);
   SetActiveControl(&field);
   field.SelectAll();
+  return false;
 }
+
+void TFAusFormulare::EdAusNr_vonExit(ui::TCustomEdit& field) { RangeFieldAccepted(field); }
 
 void TFAusFormulare::EdBeginnmitSeiteExit() {
   if (FFn != nullptr) FFn->GanzzahlPruefen(EdBeginnmitSeite);
 }
 
 void TFAusFormulare::RangePaper(bool copy, bool reset, bool with_condition, const TRangeRun& run) {
+  if (!RangeFieldAccepted(EdAusNr_von) || !RangeFieldAccepted(EdAusNr_bis)) return;
   try {
     if (copy) EdAusNr_bis.SetText(CopiedUpperBound(EdAusNr_von.Text(), EdAusNr_bis.Text()));
     TConditionCheck condition;

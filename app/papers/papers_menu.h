@@ -156,6 +156,9 @@ class TFAusFormulare : public ui::TForm {
   using TRangeRun = std::function<bool(const TExhibitorRange& range, const std::string& condition)>;
 
  private:
+  // The field holds an entry-form number; otherwise one message, and the field gets the focus
+  // with its text selected.
+  bool RangeFieldAccepted(ui::TCustomEdit& field);
   // The common steps: copy rule (when `copy`), the check of the maker's line (when the paper
   // takes it), range, run, reset rule (when `reset`).
   void RangePaper(bool copy, bool reset, bool with_condition, const TRangeRun& run);

@@ -10,17 +10,17 @@ namespace {
 
 class PapersMenuTest : public TPapersSuite {};
 
-TEST_F(PapersMenuTest, RangeFieldsTextCheck) {
+TEST_F(PapersMenuTest, RangeFieldsTakeWholeNumbers) {
   InMenu([&] {
     const struct {
       const char* text;
       bool passes;
-    } cases[] = {{"10000", true}, {"12", true}, {"-1", false}, {"", false}};
+    } cases[] = {{"10000", true}, {"12", true}, {"-1", false}, {"", false}, {"5x", false}};
     for (const auto& c : cases) {
-      const int beeps = driver.Beeps();
+      menu.EdAusNr_von.SetText("");
       driver.Type(menu.EdAusNr_von, c.text);
+      if (!c.passes) driver.ExpectMessage("'" + std::string(c.text) + "' ist keine Melde-Nummer (0 bis 999999)");
       driver.Leave(menu.EdAusNr_von);
-      EXPECT_EQ(driver.Beeps() > beeps, !c.passes) << c.text;
       EXPECT_EQ(menu.ActiveControl() == &menu.EdAusNr_von, !c.passes) << c.text;
     }
   });
@@ -33,7 +33,7 @@ TEST_F(PapersMenuTest, TenThousandIsANumberAndFiveXIsNone) {
     driver.Click(menu.BtnBBogenVorschau);
     EXPECT_EQ(host.Calls().size(), 1u);
     driver.Type(menu.EdAusNr_von, "5x");
-    driver.ExpectMessage("'5x' ist kein gültiger Integerwert");
+    driver.ExpectMessage("'5x' ist keine Melde-Nummer (0 bis 999999)");
     driver.Click(menu.BtnBBogenVorschau);
   });
   EXPECT_EQ(host.Calls().size(), 1u);

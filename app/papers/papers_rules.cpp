@@ -9,7 +9,11 @@
 
 namespace kw {
 
-bool RangeTextPasses(const std::string& text) { return text >= "0" && text <= "9999"; }
+std::optional<std::string> RangeRefusal(const std::string& text, int highest, const char* what) {
+  int number = 0;
+  if (rtl::TryStrToInt(text, number) && number >= 0 && number <= highest) return std::nullopt;
+  return "'" + text + "' ist keine " + what + " (0 bis " + std::to_string(highest) + ")";
+}
 
 std::string CopiedUpperBound(const std::string& von, const std::string& bis) { return bis == "0" ? von : bis; }
 

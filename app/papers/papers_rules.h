@@ -17,9 +17,10 @@ inline constexpr const char* kNoDataFound = "keine Daten vorhanden";
 
 // --- Range fields of the papers menu ---------------------------------------------------------
 
-// The check on leaving a range field: the text lies between "0" and "9999" in character order
-// (so "10000" passes and "-1" or "" fail; a passing "5x" is refused later by the conversion).
-bool RangeTextPasses(const std::string& text);
+// The check of a range field of the papers or the sales menu: a whole number from 0 to
+// `highest`; otherwise the one message that refuses the text, naming `what` it should be.
+std::optional<std::string> RangeRefusal(const std::string& text, int highest, const char* what);
+inline constexpr int kHighestRangeNumber = 999999;
 // The copy rule: "bis" reading "0" takes the text of "von", so one number asks one exhibitor.
 std::string CopiedUpperBound(const std::string& von, const std::string& bis);
 inline constexpr const char* kResetBound = "0";

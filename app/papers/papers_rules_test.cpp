@@ -7,13 +7,14 @@
 namespace kw {
 namespace {
 
-TEST(PapersRangeTest, TextCheckIsCharacterOrder) {
+TEST(PapersRangeTest, ARangeNumberIsAWholeNumberUpToTheHighest) {
   const struct {
     const char* text;
     bool passes;
-  } cases[] = {{"0", true}, {"12", true}, {"9999", true}, {"10000", true}, {"5x", true},
-               {"", false}, {"-1", false}, {"a", false}, {" 1", false}};
-  for (const auto& c : cases) EXPECT_EQ(RangeTextPasses(c.text), c.passes) << c.text;
+  } cases[] = {{"0", true},   {"12", true},  {"9999", true}, {"10000", true}, {"999999", true}, {"1000000", false},
+               {"5x", false}, {"", false},   {"-1", false},  {"a", false},    {" 1", true}};
+  for (const auto& c : cases) EXPECT_EQ(!RangeRefusal(c.text, kHighestRangeNumber, "Melde-Nummer"), c.passes) << c.text;
+  EXPECT_EQ(RangeRefusal("5x", kHighestRangeNumber, "Melde-Nummer"), "'5x' ist keine Melde-Nummer (0 bis 999999)");
 }
 
 TEST(PapersRangeTest, CopyRuleAndConversion) {

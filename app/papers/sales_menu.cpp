@@ -1,6 +1,7 @@
 #include "app/papers/sales_menu.h"
 
 #include "app/core/message_box.h"
+#include "app/papers/papers_rules.h"
 #include "app/papers/sale_desk.h"
 #include "app/papers/sale_recording.h"
 #include "app/papers/sale_slips.h"
@@ -98,16 +99,21 @@ void TFTierverkauf::FormShow() {
   }
 }
 
-void TFTierverkauf::EdKaefignr_vonExit(ui::TEdit& field) {
-  if (field.Text() < "0" || field.Text() > "999999") {
-    ui::Beep();
-    field.SetFocus();
-    field.SelectAll();
-  }
+bool TFTierverkauf::CageNumberAccepted(ui::TEdit& field) {
+  const std::optional<std::string> refusal = RangeRefusal(field.Text(), kHighestRangeNumber, "Käfig-Nummer");
+  if (!refusal) return true;
+  ShowNR({*refusal});
+  field.SetFocus();
+  field.SelectAll();
+  return false;
 }
+
+void TFTierverkauf::EdKaefignr_vonExit(ui::TEdit& field) { CageNumberAccepted(field); }
 
 void TFTierverkauf::Belege(TFTvkBelege* report, rpt::TReportOutput output) {
   if (!report) return;
+  // A button pressed by its letter leaves no field: the range is checked here as well.
+  if (!CageNumberAccepted(EdKaefignr_von) || !CageNumberAccepted(EdKaefignr_bis)) return;
   try {
     report->Ausgeben(SlipRange(EdKaefignr_von.Text(), EdKaefignr_bis.Text()), output,
                      [] { ShowNR({"Es sind keine Tiere verkäuflich"}); });

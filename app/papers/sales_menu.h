@@ -48,6 +48,10 @@ class TFTierverkauf : public ui::TForm {
   void Liste(rpt::TReportOutput output);
 
  private:
+  // The field holds a cage number from 0 to 999999; otherwise one message, and the field gets
+  // the focus with its text selected.
+  bool CageNumberAccepted(ui::TEdit& field);
+
   TSaleStore store_;
 };
 

@@ -251,8 +251,8 @@ TEST_F(SepaTest, EmptyRemittanceLineLeavesItOutAndLongTextsAreCut) {
   const kwtest::TXmlDoc xml(ReadFile(TransferPath()));
   const std::string tx = "/p:Document/p:CstmrCdtTrfInitn/p:PmtInf/p:CdtTrfTxInf/";
   EXPECT_EQ(xml.Count(tx + "p:RmtInf"), 0u);
-  // 35 characters with the entry-form number kept whole.
-  EXPECT_EQ(xml.Texts(tx + "p:PmtId/p:EndToEndId").back(), "Schau und Schau und Schau und Sc 12");
+  // The reference as its field shows it once left: converted, cut to the field's 30 characters.
+  EXPECT_EQ(xml.Texts(tx + "p:PmtId/p:EndToEndId").back(), "Schau und Schau und Schau und 12");
   EXPECT_EQ(xml.Texts(tx + "p:Cdtr/p:Nm").back(), std::string(60, 'x') + " und AeOeU");
 }
 

@@ -168,11 +168,15 @@ void TFSEPA::Refuse(ui::TEdit& field, const std::string& message) {
 }
 
 std::optional<std::string> TFSEPA::PreNotification(const char* failure) {
-  EdSEPADatum.SetText(EdEETT.Text() + EdEEMM.Text() + EdEEJJJJ.Text());
-  bool ok = FFn != nullptr && !EdSEPADatum.Text().empty();
+  // Day and month of one digit are read as such: "1", "11", "2026" is the first of November,
+  // not the eleventh of December of the year 26.
+  const auto two_digits = [](const std::string& part) { return part.size() == 1 ? "0" + part : part; };
+  const bool complete = !EdEETT.Text().empty() && !EdEEMM.Text().empty() && !EdEEJJJJ.Text().empty();
+  EdSEPADatum.SetText(complete ? two_digits(EdEETT.Text()) + two_digits(EdEEMM.Text()) + EdEEJJJJ.Text() : "");
+  bool ok = FFn != nullptr && complete;
   try {
-    // An empty date gets the date routine's own notice first.
-    if (FFn) FFn->DatumPruefen(EdSEPADatum);
+    // A part missing gets this window's one message, not the date routine's notice as well.
+    if (ok) FFn->DatumPruefen(EdSEPADatum);
   } catch (const rtl::EConvertError&) {
     ok = false;
   }
@@ -180,6 +184,11 @@ std::optional<std::string> TFSEPA::PreNotification(const char* failure) {
     Refuse(EdEETT, failure);
     return std::nullopt;
   }
+  // The fields show the date as it is stored and written.
+  const rtl::TDateTime date = rtl::EncodeDate(FFn->FJahr, FFn->FMonat, FFn->FTag);
+  EdEETT.SetText(rtl::FormatDateTime("dd", date));
+  EdEEMM.SetText(rtl::FormatDateTime("mm", date));
+  EdEEJJJJ.SetText(rtl::FormatDateTime("yyyy", date));
   return FFn->FDatumIso;
 }
 
@@ -216,10 +225,13 @@ void TFSEPA::EdFaellDatumUebwExit() {
   if (!EdFaellDatumUebw.Text().empty()) DueDate(EdFaellDatumUebw, std::nullopt);
 }
 
-// The field shows the text as the file will carry it.
-void TFSEPA::EdEndToEndIDExit() { EdEndToEndID.SetText(SepaText(EdEndToEndID.Text())); }
+// The field shows the text as the file will carry it: converted, and no longer than the field
+// takes (a converted "ß" or "&" lengthens it).
+void TFSEPA::EdEndToEndIDExit() { EdEndToEndIDUebwExit(EdEndToEndID); }
 
-void TFSEPA::EdEndToEndIDUebwExit(ui::TEdit& field) { field.SetText(SepaText(field.Text())); }
+void TFSEPA::EdEndToEndIDUebwExit(ui::TEdit& field) {
+  field.SetText(rtl::TrimRight(CutChars(SepaText(field.Text()), static_cast<std::size_t>(field.MaxLength()))));
+}
 
 std::optional<std::pair<int, int>> TFSEPA::Range(ui::TEdit& from, ui::TEdit& to) {
   std::pair<int, int> range;
