@@ -98,32 +98,21 @@ TEST_F(CataloguePrintKeyboardQtTest, TheCatalogueRunGetsWhatTheFieldsShow) {
        {"x", "", "'x' ist kein gültiger Integerwert"},
        {"7", "1-999999, Seite \"7\""}},
   };
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickPreview, kClickPrint, kAltEnd, kEscape };
-  const char* const way_names[] = {"Tab",           "Shift+Tab",   "Return", "Klick DIN A-4",
-                                   "Klick Vorschau", "Klick Druck", "Alt+E",  "Escape"};
+  // A click elsewhere goes to the choice "DIN A-4".
+  using TWay = kwtest::TPrintWay;
   std::vector<kwtest::TKeyboardRow> rows;
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const TField& field = fields[f];
     for (const TValue& value : values[f]) {
-      for (int way = 0; way < 8; ++way) {
-        const TWay how = static_cast<TWay>(way);
+      for (const TWay how : kwtest::kPrintWays) {
         kwtest::TKeyboardRow row;
-        row.name = field.edit.Name() + ", \"" + value.typed + "\", " + way_names[way];
+        row.name = field.edit.Name() + ", \"" + value.typed + "\", " + kwtest::WayName(how);
         row.prepare = [&host] { NewHost(host); };
         row.act = [&w, &field, value, how] {
           qtfe::MouseClick(field.edit);
           field.edit.SetText("");
           qtfe::TypeAtKeyboard(value.typed);
-          switch (how) {
-            case TWay::kTab: kwtest::Tab(); break;
-            case TWay::kShiftTab: kwtest::ShiftTab(); break;
-            case TWay::kReturn: kwtest::Return(); break;
-            case TWay::kClickElsewhere: qtfe::MouseClick(w.RBDINA4); break;
-            case TWay::kClickPreview: qtfe::MouseClick(w.BtnKatDinA4Vorschau); break;
-            case TWay::kClickPrint: qtfe::MouseClick(w.BtnKatDinA4Druck); break;
-            case TWay::kAltEnd: qtfe::PressAlt('e'); break;
-            case TWay::kEscape: kwtest::Escape(); break;
-          }
+          kwtest::Leave(how, w.RBDINA4, w.BtnKatDinA4Vorschau, w.BtnKatDinA4Druck);
         };
         row.holds = "nichts gedruckt";
         switch (how) {

@@ -235,6 +235,14 @@ void TFBewert::FormShow() {
   EdKaefignr_bis.SetText("99999");
   EdPunkte.SetText("0");
   EdBeginnmitSeite.SetText("1");
+  // The paper, the stack print and the margins live only while the window is open: a paper left
+  // chosen from the last showing would keep its margins disabled (a click on the chosen paper
+  // changes nothing), and margin fields left showing a shift that is no longer applied.
+  RBA4.SetChecked(false);
+  RB6Zoll.SetChecked(false);
+  CBStapel.SetChecked(false);
+  EdTop.SetText("0");
+  EdLeft.SetText("0");
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{&CBStapel, &BtnStapel, &EdTop, &EdLeft})
     c->SetEnabled(false);
   LAnzeige.SetCaption("");
@@ -360,6 +368,9 @@ void TFBewert::BtnVVTiereClick() {
   const rpt::TReportOutput output = rpt::BeginOutput(FAusgabe);
   try {
     FUeberschrift.clear();
+    // The list prints what its fields show: a first page, font size or line height that is no
+    // integer stops the run with the conversion error instead of printing with a default.
+    for (const ui::TEdit* field : {&EdBeginnmitSeite, &EdSchriftgroesse, &EdZeilenhoehe}) rtl::StrToInt(field->Text());
     const std::string p = EdPunkte.Text(), r = EdPreis.Text(), b = EdPreisbezeichnung.Text();
     int points_from = rtl::StrToInt(p), points_to = points_from;
     std::string prize_from = r, prize_to = r;

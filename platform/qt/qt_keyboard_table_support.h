@@ -247,6 +247,45 @@ inline void Leave(TWay way, ui::TControl& elsewhere, ui::TControl& save) {
   }
 }
 
+// The ways a field of a print window (no save: "Vorschau", "Druck" and "&Ende", Escape closing)
+// is left or printed from.
+enum class TPrintWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickPreview, kClickPrint, kAltEnd, kEscape };
+inline constexpr TPrintWay kPrintWays[] = {TPrintWay::kTab,          TPrintWay::kShiftTab,   TPrintWay::kReturn,
+                                           TPrintWay::kClickElsewhere, TPrintWay::kClickPreview, TPrintWay::kClickPrint,
+                                           TPrintWay::kAltEnd,       TPrintWay::kEscape};
+inline std::string WayName(TPrintWay way) {
+  const char* const names[] = {"Tab",           "Shift+Tab",   "Return", "Klick woanders",
+                               "Klick Vorschau", "Klick Druck", "Alt+E",  "Escape"};
+  return names[static_cast<int>(way)];
+}
+inline void Leave(TPrintWay way, ui::TControl& elsewhere, ui::TControl& preview, ui::TControl& print) {
+  switch (way) {
+    case TPrintWay::kTab: Tab(); break;
+    case TPrintWay::kShiftTab: ShiftTab(); break;
+    case TPrintWay::kReturn: Return(); break;
+    case TPrintWay::kClickElsewhere: qtfe::MouseClick(elsewhere); break;
+    case TPrintWay::kClickPreview: qtfe::MouseClick(preview); break;
+    case TPrintWay::kClickPrint: qtfe::MouseClick(print); break;
+    case TPrintWay::kAltEnd: qtfe::PressAlt('e'); break;
+    case TPrintWay::kEscape: Escape(); break;
+  }
+}
+
+// A typed field of a print window and where Tab, Shift+Tab and a click elsewhere take the
+// keyboard from it.
+struct TPrintField {
+  ui::TEdit& edit;
+  ui::TControl& previous;
+  ui::TControl& next;
+  ui::TControl& elsewhere;
+  // The control that has the keyboard once the field is left by `way` (Tab, Shift+Tab or a click
+  // elsewhere): the field itself where it refuses its value.
+  std::string FocusAfter(TPrintWay way, bool refused) const {
+    if (refused) return edit.Name();
+    return (way == TPrintWay::kTab ? next : way == TPrintWay::kShiftTab ? previous : elsewhere).Name();
+  }
+};
+
 // The control that has the keyboard, by name; "(keines)" when none has.
 inline std::string FocusName() {
   const ui::TControl* focus = qtfe::FocusedControl();
