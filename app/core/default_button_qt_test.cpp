@@ -60,8 +60,8 @@ void Keys(const std::string& keys) {
   }
 }
 
-// A question is answered only by the user's choice: Enter answers the program's question nothing
-// until a button has the focus, Esc answers every question "Nein", and a key held down on the
+// A question is answered only by the user's choice: Enter answers a question whose "Ja" comes
+// first nothing until the user has moved to a button, Esc answers every question "Nein", and a key held down on the
 // button that asks never answers the box its press opened, nor closes a message before it is read.
 TEST(DefaultButtonQtTest, EachBoxAnswersOnlyTheKeysTypedInIt) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
@@ -111,9 +111,12 @@ TEST(DefaultButtonQtTest, EachBoxAnswersOnlyTheKeysTypedInIt) {
       {nr_question, "held", "offen"},
       {nr_note, "\r", "OK"},
       {nr_note, "held", "offen"},
-      {yes_no, "\r", "Ja"},
+      {yes_no, "\r", "offen"},
+      {yes_no, " ", "offen"},
       {yes_no, "\x1b", "Nein"},
-      {yes_no, "\t\r", "Nein"},
+      {yes_no, "\t\r", "Ja"},
+      {yes_no, "\t\t\r", "Nein"},
+      {yes_no, "\t ", "Ja"},
       {yes_no, "held", "offen"},
       {yes_no_second, "\r", "Nein"},
       {yes_no_second, "held", "offen"},

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_host.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -8,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/qt/control_peers.h"
 #include "platform/rtl/paths.h"
@@ -29,6 +31,44 @@ QString QtFilter(const std::string& filter) {
   }
   return out.join(";;");
 }
+
+// The keys of a box without a default button (a question whose "Ja" may do harm): Enter and Space
+// answer nothing until the user has moved to a button (Tab, the arrows); they then press the
+// button that has the focus. Esc is the box's own.
+class TNoDefaultKeys : public QObject {
+ public:
+  explicit TNoDefaultKeys(QMessageBox& box) : box_(box) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const bool press = event->type() == QEvent::KeyPress;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        if (press) moved_ = true;
+        return false;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (press && moved_)
+          if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+              button && button->window() == &box_)
+            button->click();
+        return true;
+      case Qt::Key_Space:
+        return !moved_;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QMessageBox& box_;
+  bool moved_ = false;
+};
 
 }  // namespace
 
@@ -116,11 +156,23 @@ ui::TModalResult TQtHost::ShowMessageBox(const ui::TMessageRequest& request) {
     case ui::mtCustom: box.setIcon(QMessageBox::NoIcon); break;
   }
   std::map<QAbstractButton*, ui::TModalResult> answers;
+  TNoDefaultKeys no_default(box);
+  const bool has_default = request.default_button != ui::mrNone;
   for (ui::TModalResult r : request.buttons) {
     QPushButton* b = box.addButton(Q(ui::ButtonCaption(r)), QMessageBox::ActionRole);
     answers[b] = r;
     if (r == request.default_button) box.setDefaultButton(b);
     if (r == request.cancel_button) box.setEscapeButton(b);
+    if (!has_default) {
+      b->setAutoDefault(false);
+      b->installEventFilter(&no_default);
+    }
+  }
+  if (!has_default) {
+    // No button has the focus at first: the user moves to one.
+    box.installEventFilter(&no_default);
+    box.setFocusPolicy(Qt::StrongFocus);
+    QTimer::singleShot(0, &box, [&box] { box.setFocus(Qt::OtherFocusReason); });
   }
   box.exec();
   HandBack(&box);

@@ -88,6 +88,9 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, un
   }
   const size_t default_index = (flags & MB_DEFBUTTON2) ? 1 : 0;
   r.default_button = r.buttons[std::min(default_index, r.buttons.size() - 1)];
+  // A question is answered only by the user's choice: one whose "Ja" comes first has no default
+  // button, so that Enter answers it nothing until the user has moved to a button.
+  if (r.default_button == mrYes) r.default_button = mrNone;
   return ShowMessageBox(r);
 }
 
