@@ -44,13 +44,6 @@ std::string Summary(const TMeasures& m) {
          kw::LabelSummary(*kw::LabelSize(format));
 }
 
-// A message closed at once may leave, on a display without a window manager, the keyboard with no
-// window for a moment: the window is given it back, as a desktop does, before the focus is read.
-void BackToWindow(ui::TForm& window) {
-  auto* shown = dynamic_cast<QWidget*>(window.Peer());
-  if (window.Showing() && shown && QApplication::activeWindow() != shown) GiveKeyboard(shown);
-}
-
 TEST_F(LabelFormatsKeyboardQtTest, AFormatIsStoredAndAppliedOnlyAsItsCheckedFieldsShowIt) {
   auto& w = adr_aufkl_format;
   const TMeasures first = {0, 0, 10, 5, 3, 7};
@@ -140,7 +133,6 @@ TEST_F(LabelFormatsKeyboardQtTest, AFormatIsStoredAndAppliedOnlyAsItsCheckedFiel
             case TWay::kClickBack: qtfe::MouseClick(w.BtnEnde); break;
             case TWay::kCloseBox: CloseBox(w); break;
           }
-          BackToWindow(w);
         };
         TMeasures changed = chosen ? second : first;
         changed[static_cast<std::size_t>(field.measure)] = value.value;
@@ -194,7 +186,6 @@ TEST_F(LabelFormatsKeyboardQtTest, AFormatIsStoredAndAppliedOnlyAsItsCheckedFiel
         qtfe::MouseClick(w.BtnNeuAnlage);
       else
         Tab();
-      BackToWindow(w);
     };
   };
   rows.push_back({"Endlos, EdRoben \"5\", Tab", prepare, top_on_continuous(false), w.EdRunten.Name(), 1, before});

@@ -295,10 +295,7 @@ inline std::string FocusName() {
 // The control that has the keyboard once `window` has it back (after a message, say; at most a
 // few seconds), by name; "(keines)" when none has.
 inline std::string FocusName(const ui::TForm& window) {
-  auto* widget = dynamic_cast<QWidget*>(window.Peer());
-  for (QDeadlineTimer deadline(3000);
-       widget && widget->isVisible() && QApplication::activeWindow() != widget && !deadline.hasExpired();)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  AwaitKeyboardBack(window);
   return FocusName();
 }
 
