@@ -290,6 +290,10 @@ struct TReadBracket {
   krb::TKRBTable& table;
 };
 
+// The pages a walk of one table keeps in the file's cache: the rows' pages and the pages of their
+// texts written with them, read once each, are given up as the walk goes on.
+constexpr std::int32_t kWalkPages = 256;
+
 // Every row of every table of the open database `alias`: why it cannot serve (a table of
 // `required` missing, a table whose rows do not all read, or the engine's error), empty when it
 // can. A row reads when the cursor reaches it and its BLOB values (stored apart) read; the other
@@ -313,6 +317,7 @@ std::string ReadAllTables(krb::TKRBDatabase& d, const std::string& alias, const 
       std::int64_t kept = 0;
       std::int64_t read = 0;
       {
+        krb::TKRBPageCacheLimit few_pages(t, kWalkPages);
         TReadBracket bracket(t);
         kept = t.RecordCount();
         for (t.First(); !t.Eof(); t.Next()) {

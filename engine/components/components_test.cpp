@@ -121,6 +121,30 @@ TEST_P(DatabaseTest, SettingTheFileNameDisconnects) {
   EXPECT_TRUE(d->DatabaseFileNameUnicode().empty());
 }
 
+// A walk under a page cache limit reads every row and leaves the file's cache as large as before;
+// a memory table has no cache of a file to limit.
+TEST_P(DatabaseTest, APageCacheLimitHoldsForItsWalkAndEndsWithIt) {
+  auto d = db.Component();
+  const std::string table = Fresh("T");
+  CreateAnimals(db.Alias(), table);
+  d->Open();
+  TKRBTable t;
+  UseTable(t, db.Alias(), table);
+  t.Open();
+  for (int i = 0; i < 300; ++i) AddAnimal(t, "Huhn " + std::to_string(i), i);
+  const std::int32_t usual = t.SetPageCacheCapacity(PageCacheCapacity);
+  EXPECT_EQ(usual, GetParam() ? PageCacheCapacity : -1);
+  int read = 0;
+  {
+    TKRBPageCacheLimit limit(t, 2);
+    if (GetParam()) EXPECT_EQ(t.SetPageCacheCapacity(2), 2);
+    for (t.First(); !t.Eof(); t.Next()) ++read;
+  }
+  EXPECT_EQ(read, 300);
+  EXPECT_EQ(t.SetPageCacheCapacity(PageCacheCapacity), usual);
+  t.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, DatabaseTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 

@@ -1415,4 +1415,21 @@ std::int32_t TKRBDataSet::EndRead() {
   return cursor_->EndRead();
 }
 
+std::int32_t TKRBDataSet::SetPageCacheCapacity(std::int32_t pages) {
+  CheckActive();
+  return cursor_->SetPageCacheCapacity(pages);
+}
+
+TKRBPageCacheLimit::TKRBPageCacheLimit(TKRBDataSet& dataset, std::int32_t pages)
+    : dataset_(dataset), before_(dataset.SetPageCacheCapacity(pages)) {}
+
+TKRBPageCacheLimit::~TKRBPageCacheLimit() {
+  if (before_ < 0) return;
+  try {
+    dataset_.SetPageCacheCapacity(before_);
+  } catch (...) {
+    // Closed first, against the rule: the cache stays small, which costs reads and loses nothing.
+  }
+}
+
 }  // namespace krb

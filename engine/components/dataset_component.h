@@ -145,6 +145,8 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   void PostCursorEdit();
   std::int32_t BeginRead();
   std::int32_t EndRead();
+  // See TKRBCursor::SetPageCacheCapacity; TKRBPageCacheLimit sets and restores it.
+  std::int32_t SetPageCacheCapacity(std::int32_t pages);
 
  protected:
   // The cursor to read; the base has none.
@@ -290,6 +292,23 @@ class TKRBDataSet : public db::TDataSet, public TKRBCursorDataSet {
   // The advanced types of the columns the field definitions of that generation describe.
   std::vector<std::uint8_t> described_types_;
   std::uint32_t described_generation_ = 0;
+};
+
+// A walk that reads every row of a table once (a check of a whole file) keeps few of its pages:
+// while the limit lives, the page cache of the table's storage holds at most `pages` pages, each
+// page read given up again as the walk goes on instead of filling the cache with pages nobody
+// reads again. The capacity before is set again when the limit ends, which must be before the
+// dataset closes.
+class TKRBPageCacheLimit {
+ public:
+  TKRBPageCacheLimit(TKRBDataSet& dataset, std::int32_t pages);
+  ~TKRBPageCacheLimit();
+  TKRBPageCacheLimit(const TKRBPageCacheLimit&) = delete;
+  TKRBPageCacheLimit& operator=(const TKRBPageCacheLimit&) = delete;
+
+ private:
+  TKRBDataSet& dataset_;
+  std::int32_t before_;
 };
 
 }  // namespace krb

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "engine/base/cleanup.h"
@@ -279,6 +280,8 @@ void TKRBDiskRecordManager::Pack(const std::uint8_t* buffer, std::int32_t sessio
 void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row, std::uint8_t* buffer,
                                    const std::uint8_t* fields_read) {
   std::memcpy(buffer, row, static_cast<std::size_t>(layout_.NullBitmapSize()));
+  // An item page is taken once for the row's items on it that follow one another.
+  ItemPageHold held(*this);
   for (std::size_t i = 0; i < layout_.Fields.size(); ++i) {
     const TKRBDiskFieldLayout& f = layout_.Fields[i];
     if (GetBufferBit(static_cast<std::int64_t>(i), row)) continue;
@@ -305,10 +308,10 @@ void TKRBDiskRecordManager::Unpack(std::int32_t session, const std::uint8_t* row
         }
         try {
           TKRBDataItemHeader header;
-          std::vector<std::uint8_t>& text = unpacked_;
-          ReadDataItem(session, LoadRecordID(disk), header, text);
+          const std::uint8_t* text = ReadItem(session, LoadRecordID(disk), header, unpacked_, held);
           std::memset(value, 0, static_cast<std::size_t>(f.DataSize));
-          std::memcpy(value, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(f.DataSize)));
+          std::memcpy(value, text, std::min<std::size_t>(static_cast<std::size_t>(header.StoredSize),
+                                                         static_cast<std::size_t>(f.DataSize)));
         } catch (const EKRBException&) {
           if (!RepairRead) throw;
           SetBufferBit(true, static_cast<std::int64_t>(i), buffer);
@@ -796,17 +799,76 @@ TKRBRecordID TKRBDiskRecordManager::WriteDataItem(std::int32_t session, const TK
   return {pages[0]->PageNo, 0};
 }
 
+TKRBDiskRecordManager::ItemPageHold::~ItemPageHold() { records_.pm_.ReleasePageOnCleanup(page_); }
+
+const TKRBPage& TKRBDiskRecordManager::ItemPageHold::Take(std::int32_t session, std::int32_t page_no) {
+  if (page_ && page_->PageNo == page_no) return *page_;
+  MemoMatched = 0;
+  if (page_) records_.Release(page_);
+  page_ = records_.Get(session, page_no);
+  return *page_;
+}
+
 void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordID& id, TKRBDataItemHeader& header,
                                          std::vector<std::uint8_t>& value) {
+  ItemPageHold held(*this);
+  const std::uint8_t* bytes = ReadItem(session, id, header, value, held);
+  if (bytes != value.data()) value.assign(bytes, bytes + header.StoredSize);
+}
+
+const TKRBDiskRecordManager::ItemDirectoryMemo* TKRBDiskRecordManager::DirectoryMemo(std::int32_t page_no,
+                                                                                     const std::uint8_t* entries,
+                                                                                     std::int32_t count,
+                                                                                     std::int32_t room,
+                                                                                     ItemPageHold& held) {
+  ItemDirectoryMemo& memo = directory_memo_;
+  if (held.MemoMatched == memo.Build && memo.PageNo == page_no) return &memo;
+  const auto bytes = static_cast<std::size_t>(4 * count + 2);
+  if (memo.PageNo == page_no && memo.Directory.size() == bytes &&
+      std::memcmp(memo.Directory.data(), entries, bytes) == 0) {
+    held.MemoMatched = memo.Build;
+    return &memo;
+  }
+  memo.PageNo = -1;  // until it is whole again
+  ++memo.Build;
+  // An item number is the smallest free one when it is written: a page's numbers stay below its
+  // count but for items deleted since. A directory with numbers far beyond is walked each time.
+  constexpr std::int32_t kNumbersBeyondCount = 64;
+  try {
+    memo.Directory.assign(entries, entries + bytes);
+    memo.Offsets.clear();
+    memo.EntryOf.assign(static_cast<std::size_t>(count + kNumbersBeyondCount), -1);
+    std::int32_t offset = 0;
+    std::int32_t k = 0;
+    for (; k < count; ++k) {
+      const std::int32_t size = LoadLE16(entries + 4 * k + 2);
+      if (size < DataItemHeaderSize || offset + size > room) break;
+      const std::uint16_t number = LoadLE16(entries + 4 * k);
+      if (number >= memo.EntryOf.size()) return nullptr;
+      if (memo.EntryOf[number] < 0) memo.EntryOf[number] = k;
+      memo.Offsets.push_back(offset);
+      offset += size;
+    }
+    memo.Sound = k;
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // out of memory: the directory is walked
+  }
+  memo.PageNo = page_no;
+  held.MemoMatched = memo.Build;
+  return &memo;
+}
+
+const std::uint8_t* TKRBDiskRecordManager::ReadItem(std::int32_t session, const TKRBRecordID& id,
+                                                    TKRBDataItemHeader& header, std::vector<std::uint8_t>& value,
+                                                    ItemPageHold& held) {
   std::int32_t page_count = pm_.PageCountCovering(id.PageNo);
   if (id.PageNo < 0 || id.PageNo >= page_count) RaiseEngineError("Invalid PageNo = %d", {id.PageNo}, 10248);
-  Holds hold(pm_);
-  const TKRBPagePtr& page = hold.Add(Get(session, id.PageNo));
-  const std::uint16_t type = StoredPageType(page->GetBuffer());
+  const TKRBPage& page = held.Take(session, id.PageNo);
+  const std::uint16_t type = StoredPageType(page.GetBuffer());
   if (type == PageTypeIDTableDataSmall) {
     // The directory is walked up to the item, each entry checked before its bytes are used: a
     // read needs no look at the entries behind it (a write checks them all, CheckedDirectory).
-    const std::uint8_t* data = page->GetData();
+    const std::uint8_t* data = page.GetData();
     const std::int32_t c = LoadLE16(data + data_size_ - 2);
     if (c == 0) RaiseEngineError("Invalid item count - ItemCount = %d", {c}, 10537);
     const std::int32_t room = data_size_ - 2 - 4 * c;  // the items lie below the directory
@@ -816,29 +878,37 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
     };
     if (room < 0) damaged();
     const std::uint8_t* entries = data + room;
+    std::int32_t at = -1;  // the item's entry
     std::int32_t offset = 0;
-    for (std::int32_t k = 0; k < c; ++k) {
-      const std::int32_t size = LoadLE16(entries + 4 * k + 2);
-      if (size < DataItemHeaderSize || offset + size > room) damaged();
-      if (LoadLE16(entries + 4 * k) == id.ItemNo) {
-        header = LoadItemHeader(data + offset);
-        if (header.StoredSize != size - DataItemHeaderSize)
-          RaiseEngineError(
-              "Error reading row data - invalid DataSize. DataSize = %d, CompressedSize = %d, TableName = '%s', "
-              "PageNo = %d",
-              {size, header.StoredSize, table_name_, id.PageNo}, 10538);
-        const std::uint8_t* from = data + offset + DataItemHeaderSize;
-        value.assign(from, from + header.StoredSize);
-        return;
+    if (const ItemDirectoryMemo* memo = DirectoryMemo(id.PageNo, entries, c, room, held)) {
+      if (id.ItemNo < memo->EntryOf.size()) at = memo->EntryOf[id.ItemNo];
+      if (at < 0 && memo->Sound < c) damaged();
+      if (at >= 0) offset = memo->Offsets[static_cast<std::size_t>(at)];
+    } else {
+      for (std::int32_t k = 0; k < c; ++k) {
+        const std::int32_t size = LoadLE16(entries + 4 * k + 2);
+        if (size < DataItemHeaderSize || offset + size > room) damaged();
+        if (LoadLE16(entries + 4 * k) == id.ItemNo) {
+          at = k;
+          break;
+        }
+        offset += size;
       }
-      offset += size;
     }
-    RaiseLoad(10549, session, id);
+    if (at < 0) RaiseLoad(10549, session, id);
+    const std::int32_t size = LoadLE16(entries + 4 * at + 2);
+    header = LoadItemHeader(data + offset);
+    if (header.StoredSize != size - DataItemHeaderSize)
+      RaiseEngineError(
+          "Error reading row data - invalid DataSize. DataSize = %d, CompressedSize = %d, TableName = '%s', "
+          "PageNo = %d",
+          {size, header.StoredSize, table_name_, id.PageNo}, 10538);
+    return data + offset + DataItemHeaderSize;
   }
   if (type != PageTypeIDTableDataLarge)
     RaiseEngineError("Error - invalid page type = %d, table name = '%s', pageNo = %d", {type, table_name_, id.PageNo},
                      10536);
-  header = LoadItemHeader(page->GetData());
+  header = LoadItemHeader(page.GetData());
   page_count = pm_.GetPageCount();
   // A chain is only written for an item too large for a small page, so it is never empty.
   if (header.StoredSize < 1 || header.StoredSize > static_cast<std::int64_t>(page_count) * data_size_)
@@ -847,8 +917,8 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
         {header.Size, header.StoredSize, table_name_, id.PageNo}, 10538);
   value.resize(static_cast<std::size_t>(header.StoredSize));
   std::int64_t done = std::min<std::int64_t>(data_size_ - DataItemHeaderSize, header.StoredSize);
-  std::memcpy(value.data(), page->GetData() + DataItemHeaderSize, static_cast<std::size_t>(done));
-  std::int32_t next = LoadLEInt32(page->GetBuffer() + PhNextPage);
+  std::memcpy(value.data(), page.GetData() + DataItemHeaderSize, static_cast<std::size_t>(done));
+  std::int32_t next = LoadLEInt32(page.GetBuffer() + PhNextPage);
   std::unordered_set<std::int32_t> visited{id.PageNo};
   while (done < header.StoredSize && next != -1) {
     if (next < 0 || next >= page_count || !visited.insert(next).second) RaiseEngineError("Invalid PageNo = %d", {next}, 10247);
@@ -866,6 +936,7 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
     RaiseEngineError(
         "Error reading row data - invalid DataSize. DataSize = %d, CompressedSize = %d, TableName = '%s', PageNo = %d",
         {done, header.StoredSize, table_name_, id.PageNo}, 10538);
+  return value.data();
 }
 
 void TKRBDiskRecordManager::DeleteDataItem(std::int32_t session, const TKRBRecordID& id) {

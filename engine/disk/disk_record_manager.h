@@ -123,6 +123,44 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
  private:
   TKRBPagePtr Get(std::int32_t session, std::int32_t page_no);
   void Release(TKRBPagePtr& page);
+  // The item page a read holds, kept for the next item on the same page (a row's texts mostly
+  // lie on one page) and given back when the next item lies elsewhere or the holder ends.
+  class ItemPageHold {
+   public:
+    explicit ItemPageHold(TKRBDiskRecordManager& records) : records_(records) {}
+    ~ItemPageHold();
+    ItemPageHold(const ItemPageHold&) = delete;
+    ItemPageHold& operator=(const ItemPageHold&) = delete;
+    const TKRBPage& Take(std::int32_t session, std::int32_t page_no);
+    // The build of the directory memo found to be the held page's since it was taken (0: none):
+    // held, the page does not change (its holder writes nothing while it reads), so that build
+    // serves until the memo is built again.
+    std::uint64_t MemoMatched = 0;
+
+   private:
+    TKRBDiskRecordManager& records_;
+    TKRBPagePtr page_;
+  };
+  // Reads the item `id` and returns its bytes (header.StoredSize of them): an item of a small
+  // page in place, valid while `held` holds that page; a chain's item copied into `value`.
+  const std::uint8_t* ReadItem(std::int32_t session, const TKRBRecordID& id, TKRBDataItemHeader& header,
+                               std::vector<std::uint8_t>& value, ItemPageHold& held);
+  // A small item page's directory as a read last walked it: while the page's count and entries
+  // are byte for byte these, an item is found by its number without walking them again. The
+  // entries are checked as a walk checks them, in order: `Sound` of them fit the page, and only
+  // an item among those is found (a walk meets the first unfit entry before any behind it).
+  struct ItemDirectoryMemo {
+    std::int32_t PageNo = -1;
+    std::uint64_t Build = 0;              // counts the walks that built it
+    std::vector<std::uint8_t> Directory;  // the last 4 * count + 2 bytes of the data area
+    std::int32_t Sound = 0;
+    std::vector<std::int32_t> Offsets;     // of the sound entries
+    std::vector<std::int32_t> EntryOf;     // item number -> the first sound entry with it, or -1
+  };
+  // The memo of `page`'s directory (`entries`: its `count` entries), walked again when the
+  // directory differs; nullptr for a directory not worth one (numbers far beyond the count).
+  const ItemDirectoryMemo* DirectoryMemo(std::int32_t page_no, const std::uint8_t* entries, std::int32_t count,
+                                         std::int32_t room, ItemPageHold& held);
   void SetHeader(TKRBPage& page, std::uint16_t type, std::int32_t next);
   std::int32_t BitmapSize() const { return (records_per_page_ + 7) / 8; }
   bool SlotFree(const TKRBPagePtr& page, std::int32_t slot) const;
@@ -190,7 +228,8 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   std::vector<std::uint64_t> item_numbers_;  // scratch of CheckedDirectory
   LastItemPage last_item_page_;
   std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
-  std::vector<std::uint8_t> unpacked_;       // scratch of Unpack: a text item read
+  std::vector<std::uint8_t> unpacked_;       // scratch of Unpack: a text item read from a chain
+  ItemDirectoryMemo directory_memo_;
   std::int32_t data_size_;
   bool out_of_line_ = false;  // layout_.HasOutOfLine()
   bool one_per_page_ = false;

@@ -376,5 +376,56 @@ TEST_F(DiskRecordManagerTest, DamagedItemPagesRaiseEngineErrors) {
   ReleasePages();
 }
 
+// Reads of one page's items one after another find each item by the directory as it stands at
+// that read, whatever the reads before it saw: after a delete and a write that takes the freed
+// number, after a damaged entry, and with a number far beyond the page's count.
+TEST_F(DiskRecordManagerTest, ItemReadsFollowEveryChangeOfTheirPagesDirectory) {
+  MakeTable(true);
+  std::map<std::uint16_t, std::string> expected;
+  std::vector<TKRBRecordID> ids;
+  for (const char* text : {"null", "eins", "zwei", "drei", "vier", "acht"}) {
+    ids.push_back(rm_->WriteDataItem(kSession, {-1, 5, 5}, reinterpret_cast<const std::uint8_t*>(text), 2));
+    ASSERT_EQ(ids.back().PageNo, ids.front().PageNo);
+    expected[ids.back().ItemNo] = text;
+  }
+  const std::int32_t page = ids.front().PageNo;
+  TKRBDataItemHeader h;
+  std::vector<std::uint8_t> v;
+  const auto read = [&](std::uint16_t number) {
+    v.clear();
+    const int code = kwtest::EngineErrorCode([&] { rm_->ReadDataItem(kSession, {page, number}, h, v); });
+    return code != 0 ? "error " + std::to_string(code) : std::string(v.begin(), v.begin() + 4);
+  };
+  const auto read_all = [&](const char* when) {
+    for (const auto& [number, text] : expected) EXPECT_EQ(read(number), text) << when << ", item " << number;
+  };
+  read_all("as written");
+  rm_->DeleteDataItem(kSession, ids[2]);
+  EXPECT_EQ(read(ids[2].ItemNo), "error 10549");
+  const auto again = rm_->WriteDataItem(kSession, {-1, 5, 5}, reinterpret_cast<const std::uint8_t*>("neue"), 2);
+  ASSERT_EQ(again.PageNo, page);
+  ASSERT_EQ(again.ItemNo, ids[2].ItemNo);  // the freed number, its entry now last
+  expected[again.ItemNo] = "neue";
+  read_all("after a delete and a write");
+  // Six entries from D - 26 on, each (number, size); the one at position 4 gets a number far
+  // beyond the count, then the one at position 3 a size beyond the page.
+  std::uint8_t* data = PageData(page);
+  const std::uint16_t moved = LoadLE16(data + D - 26 + 16);
+  StoreLE16(data + D - 26 + 16, 4000);
+  expected[4000] = expected[moved];
+  expected.erase(moved);
+  read_all("with a number far beyond the count");
+  EXPECT_EQ(read(moved), "error 10549");
+  StoreLE16(data + D - 26 + 14, 5000);
+  for (std::int32_t k = 0; k < 6; ++k) {
+    const std::uint16_t number = LoadLE16(data + D - 26 + 4 * k);
+    if (k < 3)
+      EXPECT_EQ(read(number), expected[number]) << "an entry before the damaged one";
+    else
+      EXPECT_EQ(read(number), "error 10996") << "the damaged entry or one behind it, item " << number;
+  }
+  ReleasePages();
+}
+
 }  // namespace
 }  // namespace krb

@@ -159,6 +159,9 @@ class TKRBCursor {
   virtual void SetLastAutoincValue(int32_t field_no, int64_t value) = 0;
   virtual int32_t BeginRead() = 0;
   virtual int32_t EndRead() = 0;
+  // The number of pages the page cache of the table's storage keeps, set to `pages`; returns the
+  // number before, or -1 for a table whose storage keeps no cache of its own (the base: none).
+  virtual int32_t SetPageCacheCapacity(int32_t /*pages*/) { return -1; }
   virtual void LockShared(int32_t error_code) = 0;
   virtual void UnlockShared(int32_t error_code) = 0;
   virtual void LockIntentReadWrite(int32_t error_code) = 0;

@@ -207,6 +207,8 @@ class TKRBLocalCursor final : public TKRBCursor, public TKRBIndexCursor {
   void SetFilterExpression(TKRBExpression* expression) override;
   int32_t BeginRead() override;
   int32_t EndRead() override;
+  // A disk table's: the cache of its database file, which the file's other tables share.
+  int32_t SetPageCacheCapacity(int32_t pages) override;
   // Slots 53-64: disk tables outside a transaction only; a refusal raises with the caller's
   // code. A wait for another session can be given up through TKRBWaitCancelScope.
   void LockShared(int32_t error_code) override;

@@ -193,6 +193,12 @@ int32_t TKRBLocalCursor::EndRead() {
   return 0;
 }
 
+int32_t TKRBLocalCursor::SetPageCacheCapacity(int32_t pages) {
+  TKRBTableData& table = OpenedTable(10028);
+  TKRBPageManager* pm = table.IsDiskTable() ? table.GetPageManager() : nullptr;
+  return pm != nullptr ? pm->SetCacheCapacity(pages) : -1;
+}
+
 // ---- the session's table locks --------------------------------------------------------
 
 namespace {

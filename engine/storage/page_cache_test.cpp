@@ -277,6 +277,25 @@ TEST(PageCache, TrimEvictsOldestPagesNotInUse) {
   pm.CheckInvariants();
 }
 
+TEST(PageCache, ALowerCapacityGivesUpAtOnceTheUnheldPagesBeyondIt) {
+  FakePageStore pm;
+  std::vector<std::int32_t> nos;
+  for (int i = 0; i < 6; ++i) nos.push_back(CommittedPage(pm, static_cast<std::uint8_t>(i)));
+  pm.ClearCache();
+  for (std::int32_t no : nos) pm.ReleasePage(pm.GetPage(A, no));
+  TKRBPagePtr held = pm.GetPage(A, nos[0]);
+  const std::int32_t before = pm.SetCacheCapacity(2);
+  EXPECT_EQ(pm.CachedPageCount(), 2);
+  EXPECT_TRUE(pm.IsCached(nos[0]));  // held: kept
+  EXPECT_EQ(Peek(pm, A, nos[3]), 3);  // read again, the page beyond the capacity given up on release
+  EXPECT_EQ(pm.CachedPageCount(), 2);
+  EXPECT_EQ(pm.SetCacheCapacity(before), 2);
+  for (std::int32_t no : nos) pm.ReleasePage(pm.GetPage(A, no));
+  EXPECT_EQ(pm.CachedPageCount(), 6);
+  pm.ReleasePage(held);
+  pm.CheckInvariants();
+}
+
 TEST(PageCache, StaleCopiesAreRefreshedUnlessExclusive) {
   for (bool exclusive : {false, true}) {
     SCOPED_TRACE(exclusive);

@@ -154,6 +154,14 @@ void TKRBPageManager::TrimCache() {
   }
 }
 
+std::int32_t TKRBPageManager::SetCacheCapacity(std::int32_t pages) {
+  LockScope lock(*this);
+  const std::int32_t before = CacheCapacity;
+  CacheCapacity = std::max(pages, 1);
+  if (static_cast<std::int32_t>(cache_.size()) > CacheCapacity) TrimCache();
+  return before;
+}
+
 bool TKRBPageManager::PageHeld(std::int32_t page_no) {
   for (const auto& s : sessions_)
     if (s->DirtyIndex.Find(page_no) != nullptr || s->PrivateIndex.Find(page_no) != nullptr) return true;

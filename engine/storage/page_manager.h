@@ -209,6 +209,9 @@ class TKRBPageManager {
   // allocated or freed since its last commit).
   bool HasPagesToCommit(std::int32_t session_id);
   void ClearCache();
+  // Sets CacheCapacity (at least 1) and gives up at once the cached pages beyond it that nobody
+  // holds; returns the capacity before.
+  std::int32_t SetCacheCapacity(std::int32_t pages);
   // Looks at the storage's change counter once; a change by somebody else marks every cached
   // page for re-reading.
   void ValidateCache();
