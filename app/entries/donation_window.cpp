@@ -5,6 +5,7 @@
 
 #include "app/core/aliases.h"
 #include "app/core/field_routines.h"
+#include "app/core/leave_for_click.h"
 #include "app/core/message_box.h"
 #include "app/setup/use_picker.h"
 #include "platform/rtl/convert.h"
@@ -180,9 +181,7 @@ void TFAusStiftungen::Zuruecksetzen() {
 void TFAusStiftungen::BtnSpeichernClick() {
   // Saved from a field (Alt+S), the field is left first, so that its check runs as on a click;
   // a check that keeps the focus in its field stops the save.
-  const ui::TControl* left = ActiveControl();
-  BtnSpeichern.SetFocus();
-  if (left != &BtnSpeichern && ActiveControl() == left) return;
+  if (!LeaveForClick(*this, BtnSpeichern)) return;
   double wert = 0;
   int anzahl = 0;
   if (!rtl::TryStrToFloat(EdStiftBetrag.Text(), wert) ||

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/message_box.h"
@@ -396,6 +397,75 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
       qtfe::PressAlt('e');
     });
   }
+}
+// The entry number is disabled while a form is shown: a click into it leaves the keyboard where it
+// is. Where it is open all the same (as the window was seen with it under an X server), leaving it
+// by Return, Alt+S or a click on "Speichern" looks the number typed up as Tab does, and nothing
+// else: the form that was shown is not saved, and the one looked up neither.
+TEST_F(HeaderKeysQtTest, TheEntryNumberLeftForASaveLooksTheNumberUpAndSavesNothing) {
+  kwtest::OffscreenSnapshotDir();
+  TFNR box;
+  TFAuskopf h(Executor());
+  const auto prepare = [&](bool stored) {
+    return [&, stored] {
+      Run("delete from AUSKOPF where AUSNR in (31, 32)");
+      if (stored)
+        Run(std::string("insert into AUSKOPF (") + kStoredColumns + ") values (" + StoredValues(32) + ")");
+      h.EdAbtNr.SetText("");
+    };
+  };
+  // Form 31, new and untouched, on screen; the number opened again and 32 typed into it.
+  const auto typed_32 = [&] {
+    qtfe::TypeAtKeyboard("31\r");
+    h.EdAusnr.SetEnabled(true);
+    h.EdAusnr.SetText("");
+    EXPECT_TRUE(qtfe::MouseClick(h.EdAusnr));
+    qtfe::TypeAtKeyboard("32");
+  };
+  // What the window shows once the row's steps are done, and the forms stored.
+  std::string shown;
+  const auto note_shown = [&] {
+    shown = "Nr " + h.EdAusnr.Text() + " (" + (h.EdAusnr.Enabled() ? "offen" : "gesperrt") + "), Abteilung " +
+            h.EdAbtNr.Text();
+  };
+  const auto holds = [&] {
+    const auto name = [&](int number) {
+      const auto found = Rows("select NAME from AUSKOPF where AUSNR = " + std::to_string(number));
+      return found.empty() ? std::string("-") : found.at(0).at(0);
+    };
+    return shown + ", 31 " + name(31) + ", 32 " + name(32);
+  };
+  std::vector<kwtest::TKeyboardRow> rows = {
+      {"Klick in die gesperrte Melde-Nummer einer neuen Meldung", prepare(false),
+       [&] {
+         qtfe::TypeAtKeyboard("31\r");
+         EXPECT_TRUE(qtfe::MouseClick(h.EdAusnr));
+         qtfe::TypeAtKeyboard("1");
+         note_shown();
+       },
+       "EdAbtNr", 0, "Nr 31 (gesperrt), Abteilung 1, 31 -, 32 -"},
+  };
+  const std::pair<const char*, std::function<void()>> leaves[] = {
+      {"Tab", [] { kwtest::Tab(); }},
+      {"Return", [] { kwtest::Return(); }},
+      {"Alt+S", [] { qtfe::PressAlt('s'); }},
+      {"Klick auf Speichern", [&] { EXPECT_TRUE(qtfe::MouseClick(h.BtnSpeichern)); }},
+  };
+  for (const bool stored : {false, true})
+    for (const auto& [way, leave] : leaves)
+      rows.push_back({std::string("32 ") + (stored ? "gespeichert" : "neu") + " in der offenen Melde-Nummer, " + way,
+                      prepare(stored),
+                      [&, leave = leave] {
+                        typed_32();
+                        leave();
+                        note_shown();
+                      },
+                      stored ? "BtnSpeichern" : "EdAbtNr", 0,
+                      std::string("Nr 32 (gesperrt), Abteilung ") + (stored ? "1, 31 -, 32 Alt" : ", 31 -, 32 -")});
+  kwtest::RunKeyboardTable(h, rows, holds, [] {
+    qtfe::PressAlt('a');
+    qtfe::PressAlt('e');
+  });
 }
 #endif
 

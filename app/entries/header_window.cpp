@@ -7,6 +7,7 @@
 #include "app/core/aliases.h"
 #include "app/core/field_routines.h"
 #include "app/core/help_dialogs.h"
+#include "app/core/leave_for_click.h"
 #include "app/core/main_window.h"
 #include "app/core/message_box.h"
 #include "app/entries/animal_window.h"
@@ -331,6 +332,7 @@ void TFAuskopf::FormClose() {
 }
 
 void TFAuskopf::MaskeLeeren() {
+  ++shown_;
   EdAusnr.SetText("0");
   LJsonNr.SetCaption("");
   EdName.SetText("");
@@ -354,6 +356,7 @@ void TFAuskopf::MaskeLeeren() {
   FAdresseBekannt = false;
   FAdrNr = 0;
   unchecked_ = nullptr;
+  click_stopped_ = nullptr;
 }
 
 void TFAuskopf::NextForm(bool department) {
@@ -401,6 +404,7 @@ void TFAuskopf::ClearAddress() {
 void TFAuskopf::EdAusnrExit() {
   if (Discarding(EdAusnr)) return;
   const ui::TControl* next = FocusingControl();
+  const bool for_a_button = LeftForAButton();
   for (const ui::TControl* c : std::initializer_list<const ui::TControl*>{
            &BtnHilfeAusNr, &BtnAbteilungen, &BtnHilfePruefsumme, &BtnHilfeVereine})
     if (next == c) return;
@@ -418,9 +422,13 @@ void TFAuskopf::EdAusnrExit() {
   }
   FAusnr = ausnr;
   Nachschlagen();
+  // Left for a button (a click on "Speichern"): where the lookup leaves the focus on it, the
+  // click comes next, and does not go on with the form looked up.
+  if (for_a_button && ActiveControl() == next) click_stopped_ = next;
 }
 
 void TFAuskopf::Nachschlagen() {
+  ++shown_;
   const auto stored = store_.Find(FAusnr);
   if (!stored) {
     FMeldungVorhanden = false;
@@ -742,18 +750,25 @@ void TFAuskopf::BtnSpeichernClick() {
   // before anything is saved; a check that keeps the focus in its field (the value refused, its
   // message shown) stops the save, a field whose exit only moves the focus on does not. The IBAN
   // left just now has had its check.
+  // Leaving a field that looks a number up (the entry number) shows that form: the save ends
+  // there, and the user sees the form looked up. A click with the mouse has left the field
+  // before it comes here.
+  if (std::exchange(click_stopped_, nullptr) == &BtnSpeichern) return;
+  const unsigned shown = shown_;
   // A field left without its check (for "Abbrechen" or "Ende", which did not close the form) is
   // entered and left again, so that its check runs now.
   const ui::TControl* left = ActiveControl();
   if (ui::TEdit* unchecked = std::exchange(unchecked_, nullptr);
       unchecked && unchecked != left && unchecked->VisibleInTree() && unchecked->EnabledInTree()) {
     unchecked->SetFocus();
-    if (ActiveControl() != unchecked) return;  // the field the focus came from refused its value
+    // The field the focus came from refused its value, or showed another form.
+    if (ActiveControl() != unchecked || shown_ != shown) return;
     left = unchecked;
   }
   const bool iban_left = left == &EdIBAN;
-  BtnSpeichern.SetFocus();
-  if (left != &BtnSpeichern && ActiveControl() == left) return;
+  const bool left_for_save = LeaveForClick(*this, BtnSpeichern, [this] { return shown_; });
+  click_stopped_ = nullptr;
+  if (!left_for_save) return;
   if (!iban_left) EdIBANExit();
   if (rtl::StrToIntDef(EdAusnr.Text(), 0) == 0) {
     ui::ShowMessage("Melde-Nummer 0 ist nicht erlaubt");

@@ -196,6 +196,10 @@ class TFAuskopf : public ui::TForm {
   TEntryHeaderStore store_;
   std::unique_ptr<TFFn> own_fn_;
   bool clearing_ = false;
+  // Counts the forms shown: each lookup of a number and each emptying of the mask.
+  unsigned shown_ = 0;
+  // The button whose click the entry number, left for it, looked a form up for: its click stops.
+  const ui::TControl* click_stopped_ = nullptr;
   // The field last left without its check for "Abbrechen" or "Ende" while the form stays open.
   ui::TEdit* unchecked_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/judges/prize_dialogs.h"
 
 #include "app/core/field_routines.h"
+#include "app/core/leave_for_click.h"
 #include "app/judges/judge_messages.h"
 #include "app/judges/prize_correction.h"
 #include "platform/rtl/convert.h"
@@ -148,9 +149,7 @@ void TFEingaben::EdAnzahlExit() {
 void TFEingaben::BtnOKClick() {
   // Confirmed from the field (Return), the field is left first, so that the number it shows is
   // checked and given; a check that keeps the focus in the field stops the dialog.
-  const ui::TControl* left = ActiveControl();
-  BtnOK.SetFocus();
-  if (left != &BtnOK && ActiveControl() == left) return;
+  if (!LeaveForClick(*this, BtnOK)) return;
   if (typed_ <= 0) return;
   FAnzahl = typed_;
   Close();

@@ -153,7 +153,8 @@ TEST_F(JudgingQtSmokeTest, EachShowingStartsAtTheRangeAndTypedNumbersReplaceTheZ
       from = entry.EdVonKaefig.Text();
       to = entry.EdBisKaefig.Text();
       first_cage = entry.EdKaefig.Text();
-      qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+      // "Ende" asks whether the cages not judged yet are to be listed: "Nein".
+      qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnNein)); });
       EXPECT_TRUE(qtfe::MouseClick(entry.BtnEnde));
     });
     EXPECT_EQ(closed, std::vector<std::string>{}) << "showing " << showing;
@@ -180,7 +181,8 @@ TEST_F(JudgingQtSmokeTest, PrizeNumbersTypedOverTheZeroAreStored) {
                                number_shown = qtfe::SelectedWidgetText(entry.EdPreisNr);
                                qtfe::TypeAtKeyboard("12\r35");
                                qtfe::TypeAtKeyboard("7\r");
-                               qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnOK)); });
+                               // "Ende" asks whether the cages not judged yet are to be listed: "Nein".
+      qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnNein)); });
                                EXPECT_TRUE(qtfe::MouseClick(entry.BtnEnde));
                              }),
             std::vector<std::string>{});

@@ -89,9 +89,15 @@ namespace {
 
 void SetColours(QWidget* w, ui::TColor back, ui::TColor text, QPalette::ColorRole back_role) {
   QPalette p = w->palette();
-  p.setColor(back_role, ToQColor(back));
-  p.setColor(QPalette::WindowText, ToQColor(text));
-  p.setColor(QPalette::Text, ToQColor(text));
+  // A disabled field (an edit, a list, a grid) keeps the platform's greyed colours, so that it
+  // looks as it acts; a container keeps its colour.
+  const bool field = back_role == QPalette::Base;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    if (field && group == QPalette::Disabled) continue;
+    p.setColor(group, back_role, ToQColor(back));
+    p.setColor(group, QPalette::WindowText, ToQColor(text));
+    p.setColor(group, QPalette::Text, ToQColor(text));
+  }
   w->setPalette(p);
   w->setAutoFillBackground(true);
 }

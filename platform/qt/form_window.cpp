@@ -188,6 +188,11 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     peer->Resized();
     return false;
   }
+  // A disabled control takes no click: Qt passes the mouse through its filters all the same.
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+      event->type() == QEvent::MouseButtonDblClick) {
+    if (!widget->isEnabled() || !control->EnabledInTree()) return false;
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     peer->NoteMousePress();
     return false;

@@ -327,6 +327,30 @@ TEST(QtFrontEndTest, TheKeyboardGivenBackPassesAFieldDisabledMeanwhile) {
   }
 }
 
+// A click on a disabled field (Qt passes the mouse through the window's filter all the same)
+// neither moves the focus nor runs the exit of the field that has it: the keys typed next land
+// where the focus was.
+TEST(QtFrontEndTest, AClickOnADisabledFieldLeavesTheFocusWhereItIs) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
+  TFEingabe form;
+  form.EdAusnr.SetText("31");
+  form.EdAusnr.SetEnabled(false);
+  std::string focus;
+  const auto closed = ShowAndRun(form, [&] {
+    EXPECT_TRUE(MouseClick(form.EdName));
+    EXPECT_TRUE(MouseClick(form.EdAusnr));
+    const ui::TControl* f = form.ActiveControl();
+    focus = f ? f->Name() : "(keines)";
+    TypeAtKeyboard("32");
+    form.SetModalResult(ui::mrCancel);
+  }, 3000);
+  EXPECT_EQ(focus, "EdName");
+  EXPECT_EQ(form.EdAusnr.Text(), "31");
+  EXPECT_EQ(form.EdName.Text(), "32");
+  EXPECT_EQ(form.log, std::vector<std::string>{});
+  EXPECT_EQ(closed, std::vector<std::string>{});
+}
+
 // The file dialog behind a preview's "Speichern" and the printer dialog are Qt's own: they
 // speak German with Qt's German texts loaded.
 TEST(QtFrontEndTest, ThePlatformsDialogsSpeakGerman) {

@@ -253,6 +253,8 @@ void TForm::PassTypedOn(TControl& next, char32_t& key) {
 }
 
 void TForm::UserClick(TControl& control) {
+  // A control that is disabled or hidden (itself or a container) takes no click and no focus.
+  if (!control.VisibleInTree() || !control.EnabledInTree()) return;
   // The mouse press takes the focus first, so the old control's OnExit runs before the
   // click; when OnExit keeps the focus elsewhere, the button never sees its click.
   if (control.Focusable()) {
