@@ -182,7 +182,7 @@ TEST_F(JudgingQtSmokeTest, PrizeNumbersTypedOverTheZeroAreStored) {
                                qtfe::TypeAtKeyboard("12\r35");
                                qtfe::TypeAtKeyboard("7\r");
                                // "Ende" asks whether the cages not judged yet are to be listed: "Nein".
-      qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnNein)); });
+                               qtfe::Soon([&] { EXPECT_TRUE(qtfe::MouseClick(box.BtnNein)); });
                                EXPECT_TRUE(qtfe::MouseClick(entry.BtnEnde));
                              }),
             std::vector<std::string>{});
