@@ -22,6 +22,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/ui/db_controls.h"
 #include "platform/qt/front_end.h"
+#include "platform/qt/qt_keyboard_table_support.h"
 #include "platform/qt/qt_user.h"
 #include "platform/ui/application.h"
 #include "platform/ui/std_controls.h"
@@ -297,33 +298,79 @@ TEST(QtFrontEndTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
   }
 }
 
-// A window that gets the keyboard back after a modal window closed, its field disabled or hidden
-// meanwhile: the focus goes to its first field that can take it, where the keys typed land.
+// A window that gets the keyboard back after a modal window closed, its focused control disabled
+// or hidden meanwhile: the focus goes back to the control that had it before (a field the window
+// started in has none: on to the next that Tab reaches), and the keys typed land there.
 TEST(QtFrontEndTest, TheKeyboardGivenBackPassesAFieldDisabledMeanwhile) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
-  for (const bool hide : {false, true}) {
-    TFEingabe outer, inner;
-    inner.SetCaption("Frage");
-    std::string focus;
-    const auto closed = ShowAndRun(outer, [&] {
-      EXPECT_TRUE(MouseClick(outer.EdAusnr));
-      WhenShown(inner, [&] {
-        if (hide)
-          outer.EdAusnr.SetVisible(false);
-        else
-          outer.EdAusnr.SetEnabled(false);
-        TypeAtKeyboard("\r");
-      });
-      inner.ShowModal();
-      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-      const ui::TControl* f = FocusedControl();
-      focus = f ? f->Name() : "(keines)";
+  for (const bool from_button : {false, true}) {
+    for (const bool hide : {false, true}) {
+      TFEingabe outer, inner;
+      inner.SetCaption("Frage");
+      ui::TControl& gone = from_button ? static_cast<ui::TControl&>(outer.BtnOK) : outer.EdAusnr;
+      const std::string how = gone.Name() + (hide ? " hidden" : " disabled");
+      std::string focus, model;
+      const auto closed = ShowAndRun(outer, [&] {
+        if (from_button) {
+          EXPECT_TRUE(MouseClick(outer.EdName));
+          TypeAtKeyboard("\t");
+        } else {
+          EXPECT_TRUE(MouseClick(outer.EdAusnr));
+        }
+        WhenShown(inner, [&] {
+          if (hide)
+            gone.SetVisible(false);
+          else
+            gone.SetEnabled(false);
+          TypeAtKeyboard("\r");
+        });
+        inner.ShowModal();
+        focus = kwtest::FocusName(outer);
+        model = outer.ActiveControl() ? outer.ActiveControl()->Name() : "(keines)";
+        TypeAtKeyboard("x");
+        outer.SetModalResult(ui::mrCancel);
+      }, 3000);
+      EXPECT_EQ(focus, "EdName") << how;
+      EXPECT_EQ(model, "EdName") << how;
+      EXPECT_EQ(outer.EdName.Text(), "x") << how;
+      EXPECT_EQ(closed, std::vector<std::string>{}) << how;
+    }
+  }
+}
+
+// A button that asks the platform's question and then disables itself, reached from a field by
+// mouse or by keyboard: once the window has the keyboard back (later under an X server), the
+// focus is back in the field, and the keys typed land there.
+TEST(QtFrontEndTest, AButtonDisabledAfterAQuestionHandsTheFocusBack) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the run names another
+  for (const bool by_mouse : {true, false}) {
+    const std::string how = by_mouse ? "click" : "Tab, Space";
+    TFEingabe form;
+    form.BtnOK.SetDefault(false);
+    int asked = 0;
+    form.BtnOK.OnClick = [&](ui::TObject&) {
+      ++asked;
+      WhenMessageShown([] { TypeAtKeyboard("\x1b"); });  // "Nein"
+      ui::MessageDlg("Wirklich?", ui::mtConfirmation, ui::mbYes | ui::mbNo);
+      form.BtnOK.SetEnabled(false);
+    };
+    std::string focus, model;
+    const auto closed = ShowAndRun(form, [&] {
+      EXPECT_TRUE(MouseClick(form.EdName));
+      if (by_mouse)
+        EXPECT_TRUE(MouseClick(form.BtnOK));
+      else
+        TypeAtKeyboard("\t ");
+      focus = kwtest::FocusName(form);
+      model = form.ActiveControl() ? form.ActiveControl()->Name() : "(keines)";
       TypeAtKeyboard("x");
-      outer.SetModalResult(ui::mrCancel);
-    }, 3000);
-    EXPECT_EQ(focus, "EdName") << (hide ? "hidden" : "disabled");
-    EXPECT_EQ(outer.EdName.Text(), "x") << (hide ? "hidden" : "disabled");
-    EXPECT_EQ(closed, std::vector<std::string>{}) << (hide ? "hidden" : "disabled");
+      form.SetModalResult(ui::mrCancel);
+    }, 5000);
+    EXPECT_EQ(asked, 1) << how;
+    EXPECT_EQ(focus, "EdName") << how;
+    EXPECT_EQ(model, "EdName") << how;
+    EXPECT_EQ(form.EdName.Text(), "x") << how;
+    EXPECT_EQ(closed, std::vector<std::string>{}) << how;
   }
 }
 

@@ -292,6 +292,109 @@ TEST_F(FocusTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
   }
 }
 
+// A focused control that is disabled or hidden hands the focus back to the control that had it
+// before (where that cannot take it: on to the next control Tab reaches, from the last the first),
+// so that the keys typed next land there: in the window that has the keyboard the control is left
+// for no control first (OnExit), then the other is entered; behind a question that has it, the
+// control is only noted, and entered when the window gets the keyboard back. A window not shown forgets its focus and starts at its first control
+// when it is shown again.
+TEST_F(FocusTest, AFocusedControlDisabledOrHiddenHandsTheFocusBack) {
+  TForm question("FFrage");
+  const struct {
+    const char* how;
+    std::vector<TControl*> path;  // focused one after the other
+    bool asked;
+    std::vector<TControl*> gone;  // disabled or hidden one after the other
+    bool hide;
+    std::string focus;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"button disabled", {&form.EdZwei, &form.BtnOK}, false, {&form.BtnOK}, false, "EdZwei",
+       {"exit BtnOK to -", "enter EdZwei"}},
+      {"group of the button hidden", {&form.EdZwei, &form.BtnOK}, false, {&form.Panel1}, true, "EdZwei",
+       {"exit BtnOK to -", "enter EdZwei"}},
+      {"field and then the button disabled", {&form.EdZwei, &form.BtnOK}, false, {&form.EdZwei, &form.BtnOK},
+       false, "BtnEnde", {"exit BtnOK to -", "enter BtnEnde"}},
+      {"first field shown disabled", {}, false, {&form.EdEins}, false, "EdZwei",
+       {"exit EdEins to -", "enter EdZwei"}},
+      {"last button disabled", {&form.BtnEnde}, false, {&form.EdEins, &form.BtnEnde}, false, "EdZwei",
+       {"exit BtnEnde to -", "enter EdZwei"}},
+      {"button disabled behind a question", {&form.EdZwei, &form.BtnOK}, true, {&form.BtnOK}, false, "EdZwei",
+       {"enter EdZwei"}},
+      {"button hidden behind a question", {&form.EdZwei, &form.BtnOK}, true, {&form.BtnOK}, true, "EdZwei",
+       {"enter EdZwei"}},
+      {"field and then the button disabled behind a question", {&form.EdZwei, &form.BtnOK}, true,
+       {&form.EdZwei, &form.BtnOK}, false, "BtnEnde", {"enter BtnEnde"}},
+  };
+  const auto name = [](const TControl* c) { return c ? c->Name() : std::string("(keines)"); };
+  for (const auto& c : cases) {
+    std::string meanwhile;
+    std::vector<std::string> log_meanwhile;
+    const auto take_away = [&] {
+      for (TControl* control : c.gone) {
+        if (c.hide)
+          control->SetVisible(false);
+        else
+          control->SetEnabled(false);
+      }
+    };
+    driver.ExpectWindow("TFProbe", [&](TForm&) {
+      for (TControl* control : c.path) control->SetFocus();
+      form.log.clear();
+      if (c.asked) {
+        driver.ExpectWindow("FFrage", [&](TForm&) {
+          take_away();
+          meanwhile = name(form.ActiveControl());
+          log_meanwhile = form.log;
+          driver.CloseBox(question);
+        });
+        question.ShowModal();
+      } else {
+        take_away();
+      }
+      EXPECT_EQ(name(form.ActiveControl()), c.focus) << c.how;
+      EXPECT_EQ(form.log, c.log) << c.how;
+      form.SetModalResult(mrCancel);
+    });
+    form.ShowModal();
+    if (c.asked) {
+      EXPECT_EQ(meanwhile, c.focus) << c.how;
+      EXPECT_EQ(log_meanwhile, std::vector<std::string>{}) << c.how;
+    }
+    for (TControl* control : c.gone) {
+      control->SetEnabled(true);
+      control->SetVisible(true);
+    }
+    form.SetActiveControl(nullptr);  // the next showing starts at the first field
+  }
+  // The control's OnExit, which finds the focus going nowhere, may put it elsewhere itself.
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    form.EdZwei.SetFocus();
+    form.BtnOK.SetFocus();
+    form.BtnOK.OnExit = [&](TObject&) {
+      if (!form.FocusingControl()) form.BtnEnde.SetFocus();
+    };
+    form.BtnOK.SetEnabled(false);
+    EXPECT_EQ(name(form.ActiveControl()), "BtnEnde");
+    form.SetModalResult(mrCancel);
+  });
+  form.ShowModal();
+  form.BtnOK.SetEnabled(true);
+  // Not shown: the focus on the field is forgotten.
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    form.BtnOK.SetFocus();
+    form.EdZwei.SetFocus();
+    form.SetModalResult(mrCancel);
+  });
+  form.ShowModal();
+  form.EdZwei.SetEnabled(false);
+  driver.ExpectWindow("TFProbe", [&](TForm&) {
+    EXPECT_EQ(name(form.ActiveControl()), "EdEins");
+    form.SetModalResult(mrCancel);
+  });
+  form.ShowModal();
+}
+
 TEST_F(FocusTest, TabSkipsControlsWithoutTabStopAndDisabledGroups) {
   form.EdZwei.SetTabStop(false);
   form.Panel1.SetEnabled(false);

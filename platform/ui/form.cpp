@@ -21,6 +21,14 @@ bool WantsReturn(const TControl* c) {
   return memo && memo->WantReturns();
 }
 
+// The window's focusable controls in tab order, whether they can take the focus now or not.
+void CollectFocusable(const TWinControl& container, std::vector<TControl*>& out) {
+  for (TControl* c : container.TabOrderedControls()) {
+    if (c->Focusable()) out.push_back(c);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) CollectFocusable(*w, out);
+  }
+}
+
 }  // namespace
 
 TForm::TForm(std::string name) : TWinControl(nullptr, std::move(name)) {
@@ -33,6 +41,7 @@ TForm::~TForm() {
   active_control_ = nullptr;
   focusing_control_ = nullptr;
   entered_control_ = nullptr;
+  previous_control_ = nullptr;
   Application().ForgetForm(*this);
 }
 
@@ -65,6 +74,7 @@ void TForm::SetActiveControl(TControl* control) {
 
 bool TForm::MoveFocus(TControl* target) {
   if (!active_) {
+    if (active_control_ && active_control_ != target) previous_control_ = active_control_;
     active_control_ = target;
     Changed();
     return true;
@@ -109,6 +119,7 @@ bool TForm::MoveFocus(TControl* target) {
     }
   }
   focusing_control_ = nullptr;
+  if (old) previous_control_ = old;
   entered_control_ = target;
   if (target) {
     target->FocusArrived();
@@ -290,7 +301,10 @@ void TForm::FocusFirst() {
 
 void TForm::Activate() {
   if (active_) return;
-  if (!active_control_ || !(active_control_->VisibleInTree() && active_control_->EnabledInTree())) {
+  // A control that took the focus while the window was not active (its focused control was
+  // disabled or hidden meanwhile) is entered now.
+  if (!active_control_ || !entered_control_ ||
+      !(active_control_->VisibleInTree() && active_control_->EnabledInTree())) {
     FocusFirst();
   } else {
     active_ = true;
@@ -311,13 +325,44 @@ void TForm::DefocusControl(TControl* control) {
     }
     return;
   }
-  if (active_ && control->ContainsControl(entered_control_)) {
-    MoveFocus(nullptr);
+  // A window not shown forgets its focus: shown anew, it starts at its first control (or where its
+  // OnShow puts the focus).
+  TControl* next = nullptr;
+  if (Showing()) next = control->ContainsControl(active_control_) ? FocusReplacing(*control) : active_control_;
+  if (active_) {
+    // The control is left for no control: its OnExit sees no FocusingControl and may put the focus
+    // where it wants. Where the focus is nowhere after it, the control chosen takes it.
+    if (control->ContainsControl(entered_control_)) {
+      MoveFocus(nullptr);
+      if (active_control_ || !next || !(next->VisibleInTree() && next->EnabledInTree())) return;
+    }
+    MoveFocus(next);
     return;
   }
-  active_control_ = nullptr;
-  entered_control_ = nullptr;
+  // Not active (a window above it has the keyboard): the focus is only noted, as MoveFocus does
+  // then; the control gets it, with its OnEnter, when the window is activated again. The control
+  // gone was left without its OnExit.
+  active_control_ = next;
+  if (control->ContainsControl(entered_control_)) entered_control_ = nullptr;
   Changed();
+}
+
+TControl* TForm::FocusReplacing(const TControl& gone) const {
+  std::vector<TControl*> order;
+  CollectFocusable(*this, order);
+  const auto can_take = [&gone](const TControl* c) {
+    return !gone.ContainsControl(c) && c->VisibleInTree() && c->EnabledInTree();
+  };
+  if (std::find(order.begin(), order.end(), previous_control_) != order.end() && can_take(previous_control_))
+    return previous_control_;
+  const TControl* from = gone.ContainsControl(active_control_) ? active_control_ : &gone;
+  const auto at = std::find(order.begin(), order.end(), from);
+  const std::size_t start = at == order.end() ? 0 : static_cast<std::size_t>(at - order.begin()) + 1;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    TControl* c = order[(start + k) % order.size()];
+    if (c->TabStop() && can_take(c)) return c;
+  }
+  return nullptr;
 }
 
 void TForm::Deactivate() {
@@ -336,6 +381,7 @@ void TForm::BeginModal() {
   MakeVisible();
   if (modal_result_ == mrNone) {
     active_ = false;
+    previous_control_ = nullptr;
     FocusFirst();
     if (OnActivate) OnActivate(*this);
   }
@@ -395,6 +441,7 @@ void TForm::Show() {
   if (Showing()) return;
   MakeVisible();
   active_ = false;
+  previous_control_ = nullptr;
   FocusFirst();
   if (OnActivate) OnActivate(*this);
   Application().Host().FormShownChanged(*this);

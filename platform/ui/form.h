@@ -15,7 +15,13 @@
 // the focus elsewhere (back to itself, typically), the first move ends there and the new
 // control's OnEnter does not run. When OnExit hides or disables the control taking the focus,
 // that control is not entered and the focus stays where it was; a control that hides or
-// disables itself in its own OnExit lets the move go on.
+// disables itself in its own OnExit lets the move go on. Otherwise a focused control that is
+// hidden or disabled is left for no control (its OnExit sees no FocusingControl and may put the
+// focus somewhere itself); where the focus is nowhere after that, it goes back to the control that
+// had it before (a button disabled by its own click: the field the user came from), or, where that
+// cannot take it, on to the next control Tab reaches. A window that another covers meanwhile (a
+// question asked from the click) notes that control and enters it when it gets the keyboard back,
+// so that the keys typed next land in a control.
 #pragma once
 
 #include <cstdint>
@@ -98,8 +104,8 @@ class TForm : public TWinControl {
   bool TryCloseModal();
   void Activate();
   void Deactivate();
-  // `control` was hidden or disabled: when it holds the focus, the window forgets it (and,
-  // when active, the control is left: OnExit).
+  // `control` was hidden or disabled: when it holds the focus, the focus goes where the notes on
+  // focus above say. A window not shown forgets its focus.
   void DefocusControl(TControl* control);
 
  protected:
@@ -108,6 +114,10 @@ class TForm : public TWinControl {
  private:
   void MakeVisible();
   void FocusFirst();
+  // Where the focus goes when the focused control in `gone` is hidden or disabled: back to the
+  // control that had it before, where that can still take it; else on to the next tab stop that
+  // can (from the last, the first); nullptr when there is none.
+  TControl* FocusReplacing(const TControl& gone) const;
   // A character into the focused control (OnKeyPress may change or swallow it): TypeChar's,
   // and those of the keys PressKey handles itself (Space, BackSpace, Return in a memo, Esc).
   void InsertTyped(char32_t ch);
@@ -119,6 +129,8 @@ class TForm : public TWinControl {
   TControl* focusing_control_ = nullptr;
   // The control that last received OnEnter and has not had its OnExit yet.
   TControl* entered_control_ = nullptr;
+  // The control that had the focus before the focused one, in this showing.
+  TControl* previous_control_ = nullptr;
   // The control whose OnExit is running: a focus move made from it does not leave it again.
   TControl* exiting_control_ = nullptr;
   bool modal_ = false;
