@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
 #include <unordered_set>
 
 #include "engine/base/cleanup.h"
@@ -803,7 +802,6 @@ TKRBDiskRecordManager::ItemPageHold::~ItemPageHold() { records_.pm_.ReleasePageO
 
 const TKRBPage& TKRBDiskRecordManager::ItemPageHold::Take(std::int32_t session, std::int32_t page_no) {
   if (page_ && page_->PageNo == page_no) return *page_;
-  MemoMatched = 0;
   if (page_) records_.Release(page_);
   page_ = records_.Get(session, page_no);
   return *page_;
@@ -816,46 +814,31 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
   if (bytes != value.data()) value.assign(bytes, bytes + header.StoredSize);
 }
 
-const TKRBDiskRecordManager::ItemDirectoryMemo* TKRBDiskRecordManager::DirectoryMemo(std::int32_t page_no,
-                                                                                     const std::uint8_t* entries,
+const TKRBDiskRecordManager::ItemDirectoryMemo& TKRBDiskRecordManager::DirectoryMemo(const std::uint8_t* entries,
                                                                                      std::int32_t count,
-                                                                                     std::int32_t room,
-                                                                                     ItemPageHold& held) {
+                                                                                     std::int32_t room) {
   ItemDirectoryMemo& memo = directory_memo_;
-  if (held.MemoMatched == memo.Build && memo.PageNo == page_no) return &memo;
   const auto bytes = static_cast<std::size_t>(4 * count + 2);
-  if (memo.PageNo == page_no && memo.Directory.size() == bytes &&
-      std::memcmp(memo.Directory.data(), entries, bytes) == 0) {
-    held.MemoMatched = memo.Build;
-    return &memo;
-  }
-  memo.PageNo = -1;  // until it is whole again
-  ++memo.Build;
+  if (memo.Directory.size() == bytes && std::memcmp(memo.Directory.data(), entries, bytes) == 0) return memo;
+  memo.Directory.clear();  // until it is whole again
+  memo.Offsets.clear();
   // An item number is the smallest free one when it is written: a page's numbers stay below its
-  // count but for items deleted since. A directory with numbers far beyond is walked each time.
-  constexpr std::int32_t kNumbersBeyondCount = 64;
-  try {
-    memo.Directory.assign(entries, entries + bytes);
-    memo.Offsets.clear();
-    memo.EntryOf.assign(static_cast<std::size_t>(count + kNumbersBeyondCount), -1);
-    std::int32_t offset = 0;
-    std::int32_t k = 0;
-    for (; k < count; ++k) {
-      const std::int32_t size = LoadLE16(entries + 4 * k + 2);
-      if (size < DataItemHeaderSize || offset + size > room) break;
-      const std::uint16_t number = LoadLE16(entries + 4 * k);
-      if (number >= memo.EntryOf.size()) return nullptr;
-      if (memo.EntryOf[number] < 0) memo.EntryOf[number] = k;
-      memo.Offsets.push_back(offset);
-      offset += size;
-    }
-    memo.Sound = k;
-  } catch (const std::bad_alloc&) {
-    return nullptr;  // out of memory: the directory is walked
+  // count but for items deleted since.
+  memo.EntryOf.assign(static_cast<std::size_t>(count), -1);
+  std::int32_t offset = 0;
+  std::int32_t k = 0;
+  for (; k < count; ++k) {
+    const std::int32_t size = LoadLE16(entries + 4 * k + 2);
+    if (size < DataItemHeaderSize || offset + size > room) break;
+    const std::uint16_t number = LoadLE16(entries + 4 * k);
+    if (number >= memo.EntryOf.size()) memo.EntryOf.resize(number + std::size_t{1}, -1);
+    if (memo.EntryOf[number] < 0) memo.EntryOf[number] = k;
+    memo.Offsets.push_back(offset);
+    offset += size;
   }
-  memo.PageNo = page_no;
-  held.MemoMatched = memo.Build;
-  return &memo;
+  memo.Sound = k;
+  memo.Directory.assign(entries, entries + bytes);
+  return memo;
 }
 
 const std::uint8_t* TKRBDiskRecordManager::ReadItem(std::int32_t session, const TKRBRecordID& id,
@@ -866,8 +849,9 @@ const std::uint8_t* TKRBDiskRecordManager::ReadItem(std::int32_t session, const 
   const TKRBPage& page = held.Take(session, id.PageNo);
   const std::uint16_t type = StoredPageType(page.GetBuffer());
   if (type == PageTypeIDTableDataSmall) {
-    // The directory is walked up to the item, each entry checked before its bytes are used: a
-    // read needs no look at the entries behind it (a write checks them all, CheckedDirectory).
+    // The directory's entries are checked in order up to the item's, as a walk to it checks them:
+    // a damaged entry behind the item does not refuse the read (a write checks them all,
+    // CheckedDirectory). The walk is made once per directory (DirectoryMemo).
     const std::uint8_t* data = page.GetData();
     const std::int32_t c = LoadLE16(data + data_size_ - 2);
     if (c == 0) RaiseEngineError("Invalid item count - ItemCount = %d", {c}, 10537);
@@ -878,25 +862,12 @@ const std::uint8_t* TKRBDiskRecordManager::ReadItem(std::int32_t session, const 
     };
     if (room < 0) damaged();
     const std::uint8_t* entries = data + room;
-    std::int32_t at = -1;  // the item's entry
-    std::int32_t offset = 0;
-    if (const ItemDirectoryMemo* memo = DirectoryMemo(id.PageNo, entries, c, room, held)) {
-      if (id.ItemNo < memo->EntryOf.size()) at = memo->EntryOf[id.ItemNo];
-      if (at < 0 && memo->Sound < c) damaged();
-      if (at >= 0) offset = memo->Offsets[static_cast<std::size_t>(at)];
-    } else {
-      for (std::int32_t k = 0; k < c; ++k) {
-        const std::int32_t size = LoadLE16(entries + 4 * k + 2);
-        if (size < DataItemHeaderSize || offset + size > room) damaged();
-        if (LoadLE16(entries + 4 * k) == id.ItemNo) {
-          at = k;
-          break;
-        }
-        offset += size;
-      }
-    }
+    const ItemDirectoryMemo& memo = DirectoryMemo(entries, c, room);
+    const std::int32_t at = id.ItemNo < memo.EntryOf.size() ? memo.EntryOf[id.ItemNo] : -1;
+    if (at < 0 && memo.Sound < c) damaged();
     if (at < 0) RaiseLoad(10549, session, id);
     const std::int32_t size = LoadLE16(entries + 4 * at + 2);
+    const std::int32_t offset = memo.Offsets[static_cast<std::size_t>(at)];
     header = LoadItemHeader(data + offset);
     if (header.StoredSize != size - DataItemHeaderSize)
       RaiseEngineError(

@@ -132,10 +132,6 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
     ItemPageHold(const ItemPageHold&) = delete;
     ItemPageHold& operator=(const ItemPageHold&) = delete;
     const TKRBPage& Take(std::int32_t session, std::int32_t page_no);
-    // The build of the directory memo found to be the held page's since it was taken (0: none):
-    // held, the page does not change (its holder writes nothing while it reads), so that build
-    // serves until the memo is built again.
-    std::uint64_t MemoMatched = 0;
 
    private:
     TKRBDiskRecordManager& records_;
@@ -150,17 +146,14 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   // entries are checked as a walk checks them, in order: `Sound` of them fit the page, and only
   // an item among those is found (a walk meets the first unfit entry before any behind it).
   struct ItemDirectoryMemo {
-    std::int32_t PageNo = -1;
-    std::uint64_t Build = 0;              // counts the walks that built it
     std::vector<std::uint8_t> Directory;  // the last 4 * count + 2 bytes of the data area
     std::int32_t Sound = 0;
     std::vector<std::int32_t> Offsets;     // of the sound entries
     std::vector<std::int32_t> EntryOf;     // item number -> the first sound entry with it, or -1
   };
-  // The memo of `page`'s directory (`entries`: its `count` entries), walked again when the
-  // directory differs; nullptr for a directory not worth one (numbers far beyond the count).
-  const ItemDirectoryMemo* DirectoryMemo(std::int32_t page_no, const std::uint8_t* entries, std::int32_t count,
-                                         std::int32_t room, ItemPageHold& held);
+  // The memo of a directory (`entries`: its `count` entries above `room` bytes of items), walked
+  // again when the directory differs.
+  const ItemDirectoryMemo& DirectoryMemo(const std::uint8_t* entries, std::int32_t count, std::int32_t room);
   void SetHeader(TKRBPage& page, std::uint16_t type, std::int32_t next);
   std::int32_t BitmapSize() const { return (records_per_page_ + 7) / 8; }
   bool SlotFree(const TKRBPagePtr& page, std::int32_t slot) const;

@@ -219,13 +219,7 @@ void TKRBTableData::CreateForeignKeys(TKRBLocalCursor& cursor, TKRBParentCursors
     for (auto& p : parents)
       if (!same && SameName(p->TableName, fk.Name1)) parent = p.get();
     if (!same && parent == nullptr) {
-      auto opened = std::make_unique<TKRBLocalCursor>();
-      opened->Session = cursor.Session;
-      opened->InMemory = IsInMemory;
-      opened->TableName = fk.Name1;
-      opened->Exclusive = true;
-      OpenLinkedTable(*opened);
-      parents.push_back(std::move(opened));
+      parents.push_back(OpenLinkedTable(cursor.Session, fk.Name1));
       parent = parents.back().get();
     }
     ValidateForeignKey(fk, same ? cursor : *parent, same);

@@ -343,19 +343,14 @@ void TKRBTableData::DeleteTable(TKRBBaseSession* session, bool cascade, bool for
     for (const auto& [table, constraint] : links) {
       // A linked memory table's definitions change under its other sessions' cursors otherwise.
       const TKRBTableHold hold(IsInMemory ? Database : nullptr, table, session, TKRBHoldMode::Alone);
-      TKRBLocalCursor other;
-      other.Session = session;
-      other.InMemory = IsInMemory;
-      other.Exclusive = true;
-      other.TableName = table;
-      OpenLinkedTable(other);
+      const std::unique_ptr<TKRBLocalCursor> other = OpenLinkedTable(session, table);
       try {
-        other.Table()->DropConstraint(other, constraint, true, false);
+        other->Table()->DropConstraint(*other, constraint, true, false);
       } catch (...) {
-        other.CloseTable();
+        other->CloseTable();
         throw;
       }
-      other.CloseTable();
+      other->CloseTable();
     }
   }
   defs.HasForeignKey = false;
@@ -429,27 +424,28 @@ std::vector<std::string> TKRBTableData::LinkedTableNames(const TKRBConstraintDef
   return others;
 }
 
-void TKRBTableData::OpenLinkedTable(TKRBLocalCursor& linked) {
-  if (IsInMemory || IsTemporary || Database == nullptr || Database->OpenInSession(linked.TableName, linked.Session)) {
-    linked.OpenTable(nullptr, nullptr, nullptr);
-    return;
+std::unique_ptr<TKRBLocalCursor> TKRBTableData::OpenLinkedTable(TKRBBaseSession* session, const std::string& name) {
+  auto linked = std::make_unique<TKRBLocalCursor>();
+  linked->Session = session;
+  linked->InMemory = IsInMemory;
+  linked->Exclusive = true;
+  linked->TableName = name;
+  if (IsInMemory || IsTemporary || Database == nullptr || Database->OpenInSession(name, session)) {
+    linked->OpenTable(nullptr, nullptr, nullptr);
+    return linked;
   }
   static const std::atomic<bool> at_once{true};
   const TKRBWaitCancelScope no_wait(at_once);
-  linked.OpenTable(nullptr, nullptr, nullptr);
+  linked->OpenTable(nullptr, nullptr, nullptr);
+  return linked;
 }
 
 void TKRBTableData::RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name,
                                             const std::string& new_name) {
   for (const auto& other : LinkedTableNames(ConstraintDefs(), TableName)) {
     const TKRBTableHold hold(IsInMemory ? Database : nullptr, other, cursor.Session, TKRBHoldMode::Alone);
-    TKRBLocalCursor linked;
-    linked.Session = cursor.Session;
-    linked.InMemory = IsInMemory;
-    linked.Exclusive = true;
-    linked.TableName = other;
-    OpenLinkedTable(linked);
-    linked.Table()->RenameReferencedTable(linked, old_name, new_name);
+    const std::unique_ptr<TKRBLocalCursor> linked = OpenLinkedTable(cursor.Session, other);
+    linked->Table()->RenameReferencedTable(*linked, old_name, new_name);
   }
   RenameReferencedTable(cursor, old_name, new_name);
 }

@@ -302,12 +302,12 @@ class TKRBTableData {
   static void ForgetForeignKeyLinks(TKRBParentCursors& parents, std::int32_t child_table_id);
   // The other tables that the foreign keys and actions of `defs` link to, each once.
   static std::vector<std::string> LinkedTableNames(const TKRBConstraintDefs& defs, const std::string& own);
-  // Opens `linked` (a cursor set up on another table, exclusive) for a change of this table's
-  // links. A database file's change runs under the database's structure mutex, where no open may
+  // A cursor of `session` opened exclusively on the linked table `name`, for a change of this
+  // table's links. A database file's change runs under the database's structure mutex, where no open may
   // wait: the tables linked when the change began were opened ahead (TKRBLinkedTablesAhead); one
   // the session does not have open (linked by another process since) is tried once and the
   // change refused with the table lock error where another session has it.
-  void OpenLinkedTable(TKRBLocalCursor& linked);
+  std::unique_ptr<TKRBLocalCursor> OpenLinkedTable(TKRBBaseSession* session, const std::string& name);
   // Rewrites the table's old name in every linked table and in its own links.
   void RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name);
   // The table's own constraints take its new name (RenameTable).
