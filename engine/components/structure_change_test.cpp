@@ -21,6 +21,7 @@
 #include "engine/components/query_component.h"
 #include "engine/disk/disk_test_util.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/metadata_constraints.h"
 #include "engine/foundation/wait_cancel.h"
 #include "engine/storage/local_cursor.h"
 
@@ -1920,6 +1921,205 @@ TEST(StructureChangeHoldStreams, ConcurrentSaveAndLoadOfTheDatabaseBesideCreates
     EXPECT_EQ(MessageOf([&] { t.Open(); }), "") << name;
   }
 }
+
+
+// ---- a change of a parent beside its children ------------------------------------------------
+
+// What a change does to the parent P of two children C1 and C2 (their A references P, deleting
+// and updating on cascade), beside a table T1 linked to none.
+enum class ParentChange { LoadDatabase, LoadTable, Delete, Rename, Drop, Alter, DropPrimaryKey };
+
+struct ParentChangeCase {
+  const char* Name;
+  ParentChange Change;
+};
+
+const ParentChangeCase kParentChanges[] = {
+    {"LoadDatabase", ParentChange::LoadDatabase}, {"LoadTable", ParentChange::LoadTable},
+    {"Delete", ParentChange::Delete},             {"Rename", ParentChange::Rename},
+    {"Drop", ParentChange::Drop},                 {"Alter", ParentChange::Alter},
+};
+
+// The family's tables under the same names in the database under test and in a memory database
+// whose saved form (the whole database, and P alone) the loads read: there P, C1 and T1 as they
+// were before C2 came and T1 grew by a row, P and T1 with rows of their own.
+struct ParentFamily {
+  std::string P = Fresh("P"), C1 = Fresh("C"), C2 = Fresh("C"), T1 = Fresh("T");
+  std::string Renamed = P + "_R";
+  std::string PrimaryKey = "PK_" + P;
+
+  void Create(const std::string& alias, bool saved_form) const {
+    // T1 first: a load replaces the tables in the saved order, T1 before P.
+    Exec("", alias, "create table " + T1 + " (ID Integer, A Integer)");
+    Exec("", alias, "create table " + P + " (ID Integer not null, A Integer, primary key " + PrimaryKey + " (ID))");
+    for (const std::string& child : saved_form ? std::vector<std::string>{C1} : std::vector<std::string>{C1, C2})
+      Exec("", alias,
+           "create table " + child + " (ID Integer, A Integer, foreign key (A) references " + P +
+               " on update cascade on delete cascade)");
+    const auto rows = [&](const std::string& table, const std::vector<std::pair<int, int>>& values) {
+      for (const auto& [id, a] : values)
+        Exec("", alias,
+             "insert into " + table + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(a) + ")");
+    };
+    rows(P, saved_form ? std::vector<std::pair<int, int>>{{1, 5}, {2, 15}, {4, 40}}
+                       : std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 30}});
+    rows(C1, {{1, 1}, {2, 2}});
+    if (!saved_form) rows(C2, {{1, 1}, {3, 3}});
+    rows(T1, saved_form ? std::vector<std::pair<int, int>>{{1, 10}} : std::vector<std::pair<int, int>>{{1, 10}, {2, 20}});
+  }
+
+  // Each table's rows and keys (a key names the table it references and its action there, an
+  // action the table and key it serves), "gone" for a table that is not there.
+  std::map<std::string, std::string> State(const std::string& alias, TKRBLocalSession* session, bool on_disk) const {
+    std::map<std::string, std::string> state;
+    for (const std::string& table : {P, Renamed, C1, C2, T1}) {
+      int columns = 0;
+      std::string& line = state[table] = RowsOf(alias, table, columns);
+      if (line == "gone") continue;
+      TKRBLocalCursor c;
+      c.Session = session;
+      c.InMemory = !on_disk;
+      c.TableName = table;
+      c.OpenTable(nullptr, nullptr, nullptr);
+      std::vector<std::string> keys;
+      for (std::int32_t i = 0; i < c.ConstraintDefs.GetCount(); ++i) {
+        const TKRBConstraintDef* d = c.ConstraintDefs.GetConstraintDef(i);
+        if (d->ConstraintType != ctForeignKey && d->ConstraintType != ctForeignKeyAction) continue;
+        const auto* link = static_cast<const TKRBConstraintDefForeignKeyAction*>(d);
+        keys.push_back(std::string(d->ConstraintType == ctForeignKey ? " key " : " action ") + d->Name() + " @" +
+                       link->Name1 + "." + link->Name2);
+      }
+      c.CloseTable();
+      std::sort(keys.begin(), keys.end());
+      line += " |";
+      for (const std::string& key : keys) line += key;
+    }
+    return state;
+  }
+  // `state` with every key and action of `tables` gone.
+  static std::map<std::string, std::string> WithoutKeys(std::map<std::string, std::string> state,
+                                                        const std::vector<std::string>& tables) {
+    for (const std::string& table : tables) state[table] = state[table].substr(0, state[table].find('|') + 1);
+    return state;
+  }
+};
+
+class StructureChangeOfAParent
+    : public ::testing::TestWithParam<std::tuple<ParentChangeCase, bool /*on disk*/, bool /*child kept*/>> {};
+
+// While another session keeps the child C2 open and the changing session waits 400 ms for it,
+// a change of the parent that must touch C2's key is refused before it touches any table, row
+// or key: every table and key is as before, and a row of C1 or C2 without its parent is still
+// refused. Where nobody keeps C2, the change goes through. A database file keeps no table in
+// the saved form of a memory database: its loads are refused before they touch anything.
+TEST_P(StructureChangeOfAParent, ARefusalLeavesEveryTableAndKeyAsItWas) {
+  const auto [change_case, on_disk, child_kept] = GetParam();
+  const ParentChange change = change_case.Change;
+  const ParentFamily family;
+  TestDatabase saved_db(false);
+  const auto saved_component = OpenComponent(saved_db);
+  family.Create(saved_db.Alias(), true);
+  TKRBMemoryStream whole;
+  saved_component->SessionObject()->SaveToStream(whole, {});
+  TKRBMemoryStream parent;
+  {
+    TKRBTable t;
+    UseTable(t, saved_db.Alias(), family.P);
+    t.SaveToStream(parent);
+  }
+  const std::map<std::string, std::string> saved = family.State(saved_db.Alias(), saved_component->SessionObject(), false);
+
+  TestDatabase db(on_disk);
+  const auto component = OpenComponent(db);
+  family.Create(db.Alias(), false);
+  const std::map<std::string, std::string> before = family.State(db.Alias(), component->SessionObject(), on_disk);
+  OwnSession keeper(db);
+  TKRBTable kept;
+  kept.SetSessionName(keeper.Name());
+  UseTable(kept, db.Alias(), family.C2);
+  if (child_kept) kept.Open();
+  std::string refused;
+  {
+    OwnSession changer(db, 400);
+    TKRBTable t;
+    t.SetSessionName(changer.Name());
+    UseTable(t, db.Alias(), family.P);
+    whole.SetPosition(0);
+    parent.SetPosition(0);
+    refused = MessageOf([&] {
+      switch (change) {
+        case ParentChange::LoadDatabase: changer.Object()->LoadFromStream(whole); break;
+        case ParentChange::LoadTable: t.LoadFromStream(parent); break;
+        case ParentChange::Delete: t.DeleteTable(true); break;
+        case ParentChange::Rename: t.RenameTable(family.Renamed); break;
+        case ParentChange::Drop: Exec(changer.Name(), db.Alias(), "drop table " + family.P + " cascade"); break;
+        case ParentChange::Alter: Exec(changer.Name(), db.Alias(), "alter table " + family.P + " add (Q Integer)"); break;
+        case ParentChange::DropPrimaryKey:
+          Exec(changer.Name(), db.Alias(),
+               "alter table " + family.P + " drop constraint " + family.PrimaryKey + " cascade");
+          break;
+      }
+    });
+  }
+  kept.Close();
+  const bool loads_a_file = on_disk && (change == ParentChange::LoadDatabase || change == ParentChange::LoadTable);
+  std::map<std::string, std::string> expected = before;
+  if (child_kept || loads_a_file) {
+    EXPECT_TRUE(loads_a_file || LockWaitRanOut(refused)) << refused;
+    if (loads_a_file) {
+      EXPECT_NE(refused.find(change == ParentChange::LoadDatabase ? "Native error: 11392" : "Native error: 11668"),
+                std::string::npos)
+          << refused;
+    }
+  } else {
+    EXPECT_EQ(refused, "");
+    // A table dropped or replaced takes its children's keys with it (on cascade); a table loaded
+    // comes with the keys and actions it was saved with.
+    switch (change) {
+      case ParentChange::LoadDatabase:
+        expected = family.WithoutKeys(before, {family.C1, family.C2});
+        for (const std::string& table : {family.P, family.C1, family.T1}) expected[table] = saved.at(table);
+        break;
+      case ParentChange::LoadTable:
+        expected = family.WithoutKeys(before, {family.C1, family.C2});
+        expected[family.P] = saved.at(family.P);
+        break;
+      case ParentChange::Delete:
+      case ParentChange::Drop:
+        expected = family.WithoutKeys(before, {family.C1, family.C2});
+        expected[family.P] = "gone";
+        break;
+      case ParentChange::Rename:
+        expected[family.Renamed] = before.at(family.P);
+        expected[family.P] = "gone";
+        for (const std::string& child : {family.C1, family.C2})
+          for (std::size_t at; (at = expected[child].find("@" + family.P + ".")) != std::string::npos;)
+            expected[child].replace(at, family.P.size() + 1, "@" + family.Renamed);
+        break;
+      case ParentChange::Alter:
+        break;
+      case ParentChange::DropPrimaryKey:
+        expected = family.WithoutKeys(before, {family.P, family.C1, family.C2});
+        break;
+    }
+  }
+  EXPECT_EQ(family.State(db.Alias(), component->SessionObject(), on_disk), expected);
+  for (const std::string& child : {family.C1, family.C2}) {
+    const bool keyed = expected[child].find(" key ") != std::string::npos;
+    const std::string orphan = MessageOf(
+        [&] { Exec("", db.Alias(), "insert into " + child + " (ID, A) values (9, 99)"); });
+    EXPECT_EQ(orphan.empty(), !keyed) << child << ": " << orphan;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, StructureChangeOfAParent,
+                         ::testing::Combine(::testing::ValuesIn(kParentChanges), ::testing::Values(false, true),
+                                            ::testing::Values(true, false)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "_Disk" : "_Memory") +
+                                  (std::get<2>(info.param) ? "_ChildKept" : "_ChildFree");
+                         });
 
 }  // namespace
 }  // namespace krb::componenttest

@@ -442,6 +442,15 @@ void TKRBDatabaseData::ReplaceTables(TKRBBaseSession* session, std::vector<std::
       RaiseEngineError("Cannot delete table '%s'. Table is open by another dataset", {name}, 20017);
     olds.push_back(old);
   }
+  // An old table's cascade delete takes the keys out of the tables linked to it: those are held
+  // alone too, before the first table goes, so that a refusal of one leaves every table and key
+  // as it was.
+  std::vector<std::string> linked;
+  for (TKRBTableData* old : olds)
+    if (old != nullptr && old->ConstraintManager != nullptr)
+      for (std::string& name : TKRBTableData::LinkedTableNames(old->ConstraintDefs(), old->TableName))
+        linked.push_back(std::move(name));
+  const TKRBTableHolds linked_holds(this, linked, session);
   std::size_t gone = 0;
   try {
     for (; gone < olds.size(); ++gone)

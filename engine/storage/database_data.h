@@ -49,7 +49,8 @@ class TKRBDatabaseData {
   // Puts the table objects `tables` (each whole, not listed) in the place of the tables of their
   // names, for `session` under its holds of the names (TKRBHoldMode::Alone); of two of one name
   // the later counts. A table the session itself has open is refused (20017) before any is
-  // touched. The old tables go first, then the new ones are listed: the old ones' foreign keys
+  // touched, and so is a change for which a table linked to an old one cannot be held alone
+  // (its key goes with the old table): every hold is taken first. The old tables go first, then the new ones are listed: the old ones' foreign keys
   // are taken out of the tables still listed, never out of the new ones. Should an old table's
   // drop fail, the new tables whose old ones are gone take their places and the others are let
   // go. Answers with `tables` emptied.

@@ -201,10 +201,21 @@ TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
 }
 
 TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange) {
-  // (Inside a transaction the change is refused.)
-  if (cursor.InMemory || cursor.Temporary || cursor.Table() != nullptr || cursor.Session == nullptr ||
-      cursor.Session->InTransaction())
+  if (cursor.Temporary || cursor.Table() != nullptr || cursor.Session == nullptr) return;
+  if (cursor.InMemory) {
+    // The change's hold of the table keeps its links as they are; the linked tables are held
+    // alone now, so that a refusal of one (another session's cursor kept longer than the wait)
+    // comes before the change has taken any key out of the others. The change's own holds of
+    // them then nest in these.
+    TKRBDatabaseData* database = cursor.GetDatabase();
+    TKRBTableData* table = database != nullptr ? database->FindTableByName(cursor.TableName) : nullptr;
+    if (table == nullptr || table->ConstraintManager == nullptr) return;
+    for (const std::string& name : TKRBTableData::LinkedTableNames(table->ConstraintDefs(), table->TableName))
+      holds_.emplace_back(database, name, cursor.Session, TKRBHoldMode::Alone);
     return;
+  }
+  // (Inside a transaction the change is refused.)
+  if (cursor.Session->InTransaction()) return;
   std::vector<std::string> names;
   {
     // The links as the table's definitions hold them; a table that cannot be read is left to the

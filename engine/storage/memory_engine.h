@@ -257,8 +257,10 @@ class TKRBLinkedTablesAhead {
   // foreign key links to it, their names held and the tables opened exclusively as the change
   // opens them to change their keys (a restructure holds its linked tables so), but before the
   // change takes the database's structure mutex, so that their wait for other sessions' cursors
-  // holds no mutex. A link made meanwhile is opened by the change itself. Nothing for a memory
-  // or temporary table.
+  // holds no mutex. A link made meanwhile is opened by the change itself. For a memory table
+  // (its name held by the change) the names of the tables linked to it are held alone, before
+  // the change touches any of their keys: a refusal of one leaves every key as it was. Nothing
+  // for a temporary table.
   struct ForChange {};
   TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange);
   ~TKRBLinkedTablesAhead();
