@@ -1938,6 +1938,7 @@ const ParentChangeCase kParentChanges[] = {
     {"LoadDatabase", ParentChange::LoadDatabase}, {"LoadTable", ParentChange::LoadTable},
     {"Delete", ParentChange::Delete},             {"Rename", ParentChange::Rename},
     {"Drop", ParentChange::Drop},                 {"Alter", ParentChange::Alter},
+    {"DropPrimaryKey", ParentChange::DropPrimaryKey},
 };
 
 // The family's tables under the same names in the database under test and in a memory database

@@ -223,12 +223,23 @@ void TKRBLocalCursor::AddForeignKey(TKRBConstraintDefForeignKey& foreign_key_def
 void TKRBLocalCursor::DropConstraint(const std::string& name, bool force, bool keep_linked) {
   if (table_ == nullptr) RaiseEngineError("Table not found, table name = %s", {TableName}, 11484);
   if (!Exclusive) RaiseEngineError("Error - table '%s' is not opened in exclusive mode", {TableName}, 11486);
-  std::vector<std::string> changed{TableName};
-  if (MemoryTableDatabase() != nullptr) {
-    const auto* link = dynamic_cast<const TKRBConstraintDefForeignKeyAction*>(table_->ConstraintDefs().FindByName(name));
-    if (link != nullptr && !SameName(link->Name1, TableName)) changed.push_back(link->Name1);
+  // The tables whose keys the drop takes out too: the other side of a key or action unless it is
+  // kept, and for a primary key dropped with force the tables of all the table's actions.
+  std::vector<std::string> linked;
+  const TKRBConstraintDefs& defs = table_->ConstraintDefs();
+  const auto* dropped = static_cast<const TKRBConstraintDef*>(defs.FindByName(name));
+  if (const auto* link = dynamic_cast<const TKRBConstraintDefForeignKeyAction*>(dropped)) {
+    if (!keep_linked && !SameName(link->Name1, TableName)) linked.push_back(link->Name1);
+  } else if (dropped != nullptr && dropped->ConstraintType == ctPrimaryKey && force) {
+    for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+      const TKRBConstraintDef* d = defs.GetConstraintDef(i);
+      if (d->ConstraintType != ctForeignKeyAction) continue;
+      const std::string& child = static_cast<const TKRBConstraintDefForeignKeyAction*>(d)->Name1;
+      if (!SameName(child, TableName)) linked.push_back(child);
+    }
   }
-  const TKRBTableHolds holds(MemoryTableDatabase(), changed, Session);
+  const TKRBTableHold hold(MemoryTableDatabase(), TableName, Session, TKRBHoldMode::Alone);
+  const TKRBLinkedTablesAhead ahead(*this, linked);
   table_->DropConstraint(*this, name, keep_linked, force);
 }
 

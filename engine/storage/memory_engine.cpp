@@ -201,23 +201,18 @@ TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
 }
 
 TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange) {
-  if (cursor.Temporary || cursor.Table() != nullptr || cursor.Session == nullptr) return;
+  // (Inside a transaction the change of a file's table is refused.)
+  if (cursor.Temporary || cursor.Table() != nullptr || cursor.Session == nullptr ||
+      (!cursor.InMemory && cursor.Session->InTransaction()))
+    return;
+  std::vector<std::string> names;
   if (cursor.InMemory) {
-    // The change's hold of the table keeps its links as they are; the linked tables are held
-    // alone now, so that a refusal of one (another session's cursor kept longer than the wait)
-    // comes before the change has taken any key out of the others. The change's own holds of
-    // them then nest in these.
+    // The change's hold of the table keeps its links as they are.
     TKRBDatabaseData* database = cursor.GetDatabase();
     TKRBTableData* table = database != nullptr ? database->FindTableByName(cursor.TableName) : nullptr;
     if (table == nullptr || table->ConstraintManager == nullptr) return;
-    for (const std::string& name : TKRBTableData::LinkedTableNames(table->ConstraintDefs(), table->TableName))
-      holds_.emplace_back(database, name, cursor.Session, TKRBHoldMode::Alone);
-    return;
-  }
-  // (Inside a transaction the change is refused.)
-  if (cursor.Session->InTransaction()) return;
-  std::vector<std::string> names;
-  {
+    names = TKRBTableData::LinkedTableNames(table->ConstraintDefs(), table->TableName);
+  } else {
     // The links as the table's definitions hold them; a table that cannot be read is left to the
     // change, which reports it.
     TKRBLocalCursor reader;
@@ -231,7 +226,26 @@ TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange)
       return;
     }
   }
-  for (const std::string& name : names) holds_.emplace_back(cursor.GetDatabase(), name, cursor.Session, TKRBHoldMode::AloneLater);
+  HoldAhead(cursor, names);
+}
+
+TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, const std::vector<std::string>& names) {
+  if (cursor.Temporary || cursor.Session == nullptr) return;
+  HoldAhead(cursor, names);
+}
+
+void TKRBLinkedTablesAhead::HoldAhead(TKRBLocalCursor& cursor, const std::vector<std::string>& names) {
+  if (cursor.InMemory) {
+    // A refusal of one (another session's cursor kept longer than the wait) comes before the
+    // change has taken any key out of the others; the change's own holds nest in these.
+    for (const std::string& name : names)
+      holds_.emplace_back(cursor.GetDatabase(), name, cursor.Session, TKRBHoldMode::Alone);
+    return;
+  }
+  // Inside a transaction the linked tables are left to the change.
+  if (cursor.Session->InTransaction()) return;
+  for (const std::string& name : names)
+    holds_.emplace_back(cursor.GetDatabase(), name, cursor.Session, TKRBHoldMode::AloneLater);
   Open(cursor, names, false, true);
 }
 

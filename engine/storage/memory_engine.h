@@ -263,11 +263,16 @@ class TKRBLinkedTablesAhead {
   // for a temporary table.
   struct ForChange {};
   TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, ForChange);
+  // For a drop of a key of the table open through `cursor` that takes with it the keys of the
+  // tables `names` (the other side of the key, or the actions of a primary key dropped with
+  // force): held and opened as for ForChange, before the drop touches any key.
+  TKRBLinkedTablesAhead(TKRBLocalCursor& cursor, const std::vector<std::string>& names);
   ~TKRBLinkedTablesAhead();
   TKRBLinkedTablesAhead(const TKRBLinkedTablesAhead&) = delete;
   TKRBLinkedTablesAhead& operator=(const TKRBLinkedTablesAhead&) = delete;
 
  private:
+  void HoldAhead(TKRBLocalCursor& cursor, const std::vector<std::string>& names);
   void Open(const TKRBLocalCursor& cursor, const std::vector<std::string>& names, bool in_memory, bool exclusive);
   std::list<TKRBTableHold> holds_;  // let go after the cursors
   std::vector<std::unique_ptr<TKRBLocalCursor>> cursors_;
