@@ -1922,7 +1922,6 @@ TEST(StructureChangeHoldStreams, ConcurrentSaveAndLoadOfTheDatabaseBesideCreates
   }
 }
 
-
 // ---- a change of a parent beside its children ------------------------------------------------
 
 // What a change does to the parent P of two children C1 and C2 (their A references P, deleting
@@ -1966,17 +1965,20 @@ struct ParentFamily {
                        : std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 30}});
     rows(C1, {{1, 1}, {2, 2}});
     if (!saved_form) rows(C2, {{1, 1}, {3, 3}});
-    rows(T1, saved_form ? std::vector<std::pair<int, int>>{{1, 10}} : std::vector<std::pair<int, int>>{{1, 10}, {2, 20}});
+    rows(T1, saved_form ? std::vector<std::pair<int, int>>{{1, 10}}
+                        : std::vector<std::pair<int, int>>{{1, 10}, {2, 20}});
   }
 
-  // Each table's rows and keys (a key names the table it references and its action there, an
-  // action the table and key it serves), "gone" for a table that is not there.
-  std::map<std::string, std::string> State(const std::string& alias, TKRBLocalSession* session, bool on_disk) const {
+  // Each table's rows, columns and keys (a key names the table it references and its action
+  // there, an action the table and key it serves), "gone" for a table that is not there.
+  std::map<std::string, std::string> State(const std::string& alias, TKRBLocalSession* session,
+                                           bool on_disk) const {
     std::map<std::string, std::string> state;
     for (const std::string& table : {P, Renamed, C1, C2, T1}) {
       int columns = 0;
       std::string& line = state[table] = RowsOf(alias, table, columns);
       if (line == "gone") continue;
+      line += " " + std::to_string(columns) + " columns";
       TKRBLocalCursor c;
       c.Session = session;
       c.InMemory = !on_disk;
@@ -2028,7 +2030,8 @@ TEST_P(StructureChangeOfAParent, ARefusalLeavesEveryTableAndKeyAsItWas) {
     UseTable(t, saved_db.Alias(), family.P);
     t.SaveToStream(parent);
   }
-  const std::map<std::string, std::string> saved = family.State(saved_db.Alias(), saved_component->SessionObject(), false);
+  const std::map<std::string, std::string> saved =
+      family.State(saved_db.Alias(), saved_component->SessionObject(), false);
 
   TestDatabase db(on_disk);
   const auto component = OpenComponent(db);
@@ -2054,7 +2057,9 @@ TEST_P(StructureChangeOfAParent, ARefusalLeavesEveryTableAndKeyAsItWas) {
         case ParentChange::Delete: t.DeleteTable(true); break;
         case ParentChange::Rename: t.RenameTable(family.Renamed); break;
         case ParentChange::Drop: Exec(changer.Name(), db.Alias(), "drop table " + family.P + " cascade"); break;
-        case ParentChange::Alter: Exec(changer.Name(), db.Alias(), "alter table " + family.P + " add (Q Integer)"); break;
+        case ParentChange::Alter:
+          Exec(changer.Name(), db.Alias(), "alter table " + family.P + " add (Q Integer)");
+          break;
         case ParentChange::DropPrimaryKey:
           Exec(changer.Name(), db.Alias(),
                "alter table " + family.P + " drop constraint " + family.PrimaryKey + " cascade");
@@ -2098,6 +2103,7 @@ TEST_P(StructureChangeOfAParent, ARefusalLeavesEveryTableAndKeyAsItWas) {
             expected[child].replace(at, family.P.size() + 1, "@" + family.Renamed);
         break;
       case ParentChange::Alter:
+        expected[family.P].replace(expected[family.P].find(" 2 columns"), 10, " 3 columns");
         break;
       case ParentChange::DropPrimaryKey:
         expected = family.WithoutKeys(before, {family.P, family.C1, family.C2});
