@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/storage/database_data.h"
+#include "engine/storage/key_link_cursors.h"
 #include "engine/storage/memory_page_manager.h"
 #include "engine/storage/record_manager.h"
 #include "engine/storage/table_data.h"
@@ -170,6 +171,7 @@ class TKRBMemoryTableData : public TKRBTableData {
   TKRBMemoryRecordManager& Records() { return static_cast<TKRBMemoryRecordManager&>(*RecordManager); }
   void ReserveRecords(std::int64_t rows) override;
   void EmptyRecords();
+  bool LinkedByForeignKey() const;
 
   std::int32_t LoadedRecordCount = 0;
   std::int32_t AllocBy;
@@ -184,7 +186,6 @@ class TKRBMemoryTableData : public TKRBTableData {
   // Commits the session's index pages when a row write left any (an update that changes no
   // key leaves none).
   void CommitPending(std::int32_t session_id);
-  bool LinkedByForeignKey() const;
 
   std::unique_ptr<TKRBMemoryPageManager> page_manager_;
   // Whether each nested hold of the data lock took ForeignKeySync rather than DataSync (the links
@@ -270,6 +271,7 @@ class TKRBLinkedTablesAhead {
   std::list<TKRBTableHold> holds_;  // let go after the cursors
   std::vector<std::unique_ptr<TKRBLocalCursor>> cursors_;
   TKRBBaseSession* session_ = nullptr;  // its opens refused rather than kept waiting meanwhile
+  std::optional<TKRBKeyLinkCursors::Scope> key_links_;  // the write's key checks and actions
 };
 
 // Rows posted one after another through one cursor (INSERT ... SELECT's rows, each run read
