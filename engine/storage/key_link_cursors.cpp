@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/base/cleanup.h"
-#include "engine/foundation/session.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"
 
@@ -16,15 +15,6 @@ constexpr std::size_t kKeptSets = 16;
 
 }  // namespace
 
-TKRBKeyLinkCursors::Scope::Scope(TKRBBaseSession* session) : session_(session) {
-  if (session_ != nullptr) ++session_->KeyLinkScopes;
-}
-
-TKRBKeyLinkCursors::Scope::~Scope() {
-  if (session_ == nullptr || --session_->KeyLinkScopes > 0 || !session_->KeyLinks) return;
-  session_->KeyLinks->CloseAll();
-}
-
 TKRBKeyLinkCursors::~TKRBKeyLinkCursors() { CloseAll(); }
 
 void TKRBKeyLinkCursors::CloseAll() {
@@ -32,7 +22,7 @@ void TKRBKeyLinkCursors::CloseAll() {
   // look, as the checks' own cursors did.
   for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
     (*child)->Lent = false;
-    IgnoreCleanupFailure([&child] { (*child)->Child->CloseTable(); });
+    if ((*child)->Child) IgnoreCleanupFailure([&child] { (*child)->Child->CloseTable(); });
   }
   for (auto check = checks_.rbegin(); check != checks_.rend(); ++check)
     if ((*check)->Parent) IgnoreCleanupFailure([&check] { (*check)->Parent->CloseTable(); });
@@ -48,12 +38,6 @@ void TKRBKeyLinkCursors::CloseAll() {
 
 TKRBKeyLinkCursors::ParentCheck::~ParentCheck() {
   if (Record != nullptr) Parent->FreeRecordBuffer(Record);
-}
-
-TKRBKeyLinkCursors* TKRBKeyLinkCursors::Of(TKRBBaseSession* session) {
-  if (session == nullptr || session->KeyLinkScopes == 0) return nullptr;
-  if (!session->KeyLinks) session->KeyLinks = std::make_shared<TKRBKeyLinkCursors>();
-  return session->KeyLinks.get();
 }
 
 TKRBKeyLinkCursors::ParentCheck& TKRBKeyLinkCursors::CheckOf(const TKRBTableData& child,

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "engine/foundation/scan_conditions.h"
+#include "engine/foundation/session.h"
 
 namespace krb {
 
-class TKRBBaseSession;
 class TKRBConstraintDefForeignKey;
 class TKRBConstraintDefForeignKeyAction;
 class TKRBLocalCursor;
@@ -36,8 +36,12 @@ class TKRBKeyLinkCursors {
   // ... SELECT or UPDATE); a scope within another of the same session belongs to it.
   class Scope {
    public:
-    explicit Scope(TKRBBaseSession* session);
-    ~Scope();
+    explicit Scope(TKRBBaseSession* session) : session_(session) {
+      if (session_ != nullptr) ++session_->KeyLinkScopes;
+    }
+    ~Scope() {
+      if (session_ != nullptr && --session_->KeyLinkScopes == 0 && session_->KeyLinks) session_->KeyLinks->CloseAll();
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -83,7 +87,11 @@ class TKRBKeyLinkCursors {
   TKRBKeyLinkCursors& operator=(const TKRBKeyLinkCursors&) = delete;
 
   // The session's set within a scope, or nullptr outside one.
-  static TKRBKeyLinkCursors* Of(TKRBBaseSession* session);
+  static TKRBKeyLinkCursors* Of(TKRBBaseSession* session) {
+    if (session == nullptr || session->KeyLinkScopes == 0) return nullptr;
+    if (!session->KeyLinks) session->KeyLinks = std::make_shared<TKRBKeyLinkCursors>();
+    return session->KeyLinks.get();
+  }
 
   // The check of `key` of `child`, made now where there is none for the child's definitions as
   // they are; its cursor may be closed (the caller opens it).

@@ -171,7 +171,6 @@ class TKRBMemoryTableData : public TKRBTableData {
   TKRBMemoryRecordManager& Records() { return static_cast<TKRBMemoryRecordManager&>(*RecordManager); }
   void ReserveRecords(std::int64_t rows) override;
   void EmptyRecords();
-  bool LinkedByForeignKey() const;
 
   std::int32_t LoadedRecordCount = 0;
   std::int32_t AllocBy;
@@ -186,6 +185,7 @@ class TKRBMemoryTableData : public TKRBTableData {
   // Commits the session's index pages when a row write left any (an update that changes no
   // key leaves none).
   void CommitPending(std::int32_t session_id);
+  bool LinkedByForeignKey() const;
 
   std::unique_ptr<TKRBMemoryPageManager> page_manager_;
   // Whether each nested hold of the data lock took ForeignKeySync rather than DataSync (the links
