@@ -554,6 +554,35 @@
 // 42.9-43.2, DELETE parent 10.7 / 14.0 / 10.1-10.7, through the chain 101.7 / 175.3 / 98.1-102.0;
 // INSERT ... SELECT and UPDATE many unchanged (78.6-80.8 and 37.5-39.5): each line back where it
 // was before the opens ahead.
+//
+// Then, 2026-12-18, a write's key checks and key actions prepared once: a row's parent is found
+// by one search of the parent's primary index (the row's key copied into a record of the parent
+// kept for it, where the key's columns are integers of the parent key's types) through a cursor
+// the write keeps, for INSERT ... SELECT and UPDATE from the statement's first run to its last; a
+// cascade takes its cursor on each level once; the kept cursors are closed when the write ends and
+// opened again by the next without a new copy of their unchanged definitions; a changed row whose
+// key columns stay as they were is not looked up in its parent. Six rounds of the Linked_ lines,
+// main before and after taken in turns on one core of a machine at load 25-32 that was building at
+// once (Korbis / SQLite: range and median of the six; Korbis's median CPU time; callgrind's
+// instructions of Korbis's measured rounds, per row or statement):
+//   10,000 prepared INSERTs into the child    1.23-1.47 (1.26) -> 0.40-0.53 (0.46), 41.7 -> 13.2 ms,
+//                                             32,960 -> 8,810 an INSERT
+//   UPDATE one child row 10,000x              1.48-1.85 (1.57) -> 0.61-0.80 (0.72), 62.2 -> 20.9 ms,
+//                                             43,660 -> 15,880 an UPDATE
+//   DELETE one parent row 1,000x              0.27-0.38 (0.36) -> 0.27-0.34 (0.33), 12.9 -> 10.6 ms,
+//                                             106,900 -> 90,200 a DELETE
+//   the same through the chain                1.04-1.24 (1.10) -> 0.60-0.84 (0.74), 113.5 -> 74.5 ms,
+//                                             1,096,000 -> 658,000 a DELETE
+//   INSERT ... SELECT (30,000 rows)           4.00-4.95 (4.30) -> 0.49-0.58 (0.51), 90.7 -> 11.0 ms,
+//                                             30,160 -> 3,430 a row
+//   UPDATE many (15,000 rows, key kept)       7.03-9.25 (8.31) -> 0.28-0.51 (0.39), 43.1 -> 2.1 ms,
+//                                             29,570 -> 1,910 a row
+// Left of a prepared INSERT's key check: opening the parent's cursor again 1,620 instructions, the
+// search 860 (with its look at the cursor's filters and the index definitions), the close at the
+// write's end 870. The other lines: two full runs of both programs in turns (and four more of the
+// Big_ lines that differed most) within the machine's scatter; their instructions (short fixture,
+// each line alone) within 0.1%, except a memory table's prepared INSERT +19 an INSERT (+0.4%; the
+// test of the table's links in each write 6 of them), DELETE one and UPDATE one +27 (+0.2%).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

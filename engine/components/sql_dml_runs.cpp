@@ -818,6 +818,9 @@ void CopyRows(TKRBAODataSet& source, TKRBTable& t, const std::vector<std::string
   if (in_runs && !stored_source->IsRestricted()) target_cursor->ReserveRecords(source.RecordCount());
   constexpr int kRunRows = 32;
   std::vector<std::uint8_t> run_records;
+  // The runs' key checks keep their cursors and lookups from the first run to the last.
+  std::optional<TKRBKeyLinkCursors::Scope> key_links;
+  if (in_runs) key_links.emplace(target_cursor->Session);
   source.First();
   while (!source.Eof()) {
     if (!in_runs || !component_posted) {
@@ -1131,6 +1134,9 @@ void UpdateRowByRow(TKRBSQLUpdate& s, TKRBTable& t) {
   if (local != nullptr)
     for (auto& value : s.Values) value->RunSubQueriesAhead();
   constexpr std::int32_t kRunRows = 64;
+  // The runs' key checks and actions keep their cursors and lookups from the first run to the last.
+  std::optional<TKRBKeyLinkCursors::Scope> key_links;
+  if (local != nullptr) key_links.emplace(local->Session);
   std::optional<TKRBMemoryPostRun> run;
   std::int32_t run_rows = 0;
   for (std::int32_t n = 0; n < ids->Count(); ++n) {

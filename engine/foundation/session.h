@@ -12,6 +12,7 @@
 
 namespace krb {
 
+class TKRBKeyLinkCursors;
 class TKRBStream;
 
 class TKRBSessionNamedObject {
@@ -118,6 +119,11 @@ class TKRBBaseSession {
   // without their tables opened ahead (TKRBLinkedTablesAhead): an open of a memory table then
   // never waits for another session's hold of its name, it is refused at once.
   int32_t OpensWithoutHoldWait = 0;
+  // The cursors the session's key checks and key actions use (TKRBKeyLinkCursors), made at its
+  // first write of key-linked memory tables: open within its writes (KeyLinkScopes above 0),
+  // closed between them.
+  std::shared_ptr<TKRBKeyLinkCursors> KeyLinks;
+  int32_t KeyLinkScopes = 0;
   TKRBCryptoInfo CryptoInfo;
   TKRBConnectParams ConnectParams;
 };

@@ -2,12 +2,14 @@
 // referencing table and its mirroring action (type 5) in the referenced table. The other table
 // is reached through an engine-internal cursor of the same session.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/base/krb_exception.h"
 #include "engine/foundation/variant_convert.h"
 #include "engine/storage/database_data.h"
+#include "engine/storage/key_link_cursors.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/storage/table_data.h"
 
@@ -15,14 +17,29 @@ namespace krb {
 
 namespace {
 
-std::unique_ptr<TKRBLocalCursor> OpenTableCursor(TKRBBaseSession* session, bool in_memory, const std::string& table,
-                                                 bool exclusive) {
+// A cursor of `session` on `table`, not yet open.
+std::unique_ptr<TKRBLocalCursor> TableCursor(TKRBBaseSession* session, bool in_memory, const std::string& table,
+                                             bool exclusive) {
   auto c = std::make_unique<TKRBLocalCursor>();
   c->Session = session;
   c->InMemory = in_memory;
   c->TableName = table;
   c->Exclusive = exclusive;
+  return c;
+}
+
+std::unique_ptr<TKRBLocalCursor> OpenTableCursor(TKRBBaseSession* session, bool in_memory, const std::string& table,
+                                                 bool exclusive) {
+  auto c = TableCursor(session, in_memory, table, exclusive);
   c->OpenTable(nullptr, nullptr, nullptr);
+  return c;
+}
+
+// A cursor of the write's set: shared, and opened again between writes without a new copy of
+// the table's definitions where they are unchanged.
+std::unique_ptr<TKRBLocalCursor> KeptCursor(TKRBBaseSession* session, bool in_memory, const std::string& table) {
+  auto c = TableCursor(session, in_memory, table, false);
+  c->KeepDefinitionsOnReopen = true;
   return c;
 }
 
@@ -48,6 +65,122 @@ bool ParentExists(TKRBLocalCursor& parent, TKRBLocalCursor& cursor, const TKRBCo
   auto lookup = BuildParentLookup(parent, cursor, fk, table_name);
   return parent.Table()->LocateRecord(parent, lookup.get(), true, nullptr, nullptr, true, true, nullptr);
 }
+
+void OpenToCheck(TKRBLocalCursor& parent, const TKRBConstraintDefForeignKey& fk, const std::string& table_name) {
+  try {
+    parent.OpenTable(nullptr, nullptr, nullptr);
+  } catch (const rtl::Exception& e) {
+    RaiseEngineError("Error checking constraint foreign key '%s' in table '%s' - cannot open referenced table due to "
+                     "error: %s",
+                     {fk.Name(), table_name, e.Message()}, 11423);
+  }
+}
+
+// Integer columns of one type and size compare by their bytes in an index as in an expression:
+// a key of them is found by the parent's own index key.
+bool ProbesByBytes(const TKRBFieldDef& column, const TKRBFieldDef& parent_column) {
+  if (column.BaseType != parent_column.BaseType || column.DataSize != parent_column.DataSize) return false;
+  switch (column.BaseType) {
+    case bftShortInt:
+    case bftSmallInt:
+    case bftInteger:
+    case bftInt64:
+    case bftByte:
+    case bftWord:
+    case bftCardinal:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Opens the check's cursor on the parent where it is closed; where the parent's definitions are
+// not those the check was made for (a first open, or a table changed since), the probe of the
+// parent's primary index is made anew where every column allows it (else each row's lookup is
+// planned as without a kept check).
+void OpenParentCheck(TKRBKeyLinkCursors::ParentCheck& check, TKRBLocalCursor& cursor,
+                     const TKRBConstraintDefForeignKey& fk, const TKRBTableData& child) {
+  if (check.Parent && check.Parent->Table() != nullptr) return;
+  if (!check.Parent) check.Parent = KeptCursor(cursor.Session, child.IsInMemory, fk.Name1);
+  TKRBLocalCursor& parent = *check.Parent;
+  OpenToCheck(parent, fk, child.TableName);
+  if (parent.DefinitionsKept()) return;
+  parent.FreeRecordBuffer(check.Record);
+  check.Columns.clear();
+  check.Probe = false;
+  const TKRBIndexDef* pk = parent.IndexDefs.GetPrimaryIndex();
+  if (pk == nullptr || pk->GetColumnCount() != static_cast<std::int32_t>(fk.Columns.size())) return;
+  for (std::size_t i = 0; i < fk.Columns.size(); ++i) {
+    const std::int32_t c = cursor.FieldDefs.IndexOfID(fk.Columns[i].FieldID);
+    const std::int32_t p = parent.FieldDefs.IndexOfName(pk->GetColumn(static_cast<std::int32_t>(i)).Name);
+    if (c < 0 || p < 0) return;
+    const TKRBFieldDef& column = *cursor.FieldDefs.GetFieldDef(c);
+    const TKRBFieldDef& parent_column = *parent.FieldDefs.GetFieldDef(p);
+    if (!ProbesByBytes(column, parent_column)) {
+      check.Columns.clear();
+      return;
+    }
+    check.Columns.push_back({c, parent_column.BufferOffset, column.BufferOffset, column.DataSize});
+  }
+  check.Record = parent.AllocRecordBuffer();
+  // No column of the key is null in the probe's record (a row with a null column is looked up
+  // the planned way).
+  std::memset(check.Record, 0, static_cast<std::size_t>(parent.RecordBufferSize));
+  check.Condition.Kind = sckEqual;
+  check.Condition.KeyBuffer = check.Record;
+  check.Condition.KeyFieldCount = pk->GetColumnCount();
+  check.Condition.IndexID = pk->ObjectID;
+  check.Probe = true;
+}
+
+bool ParentExists(TKRBKeyLinkCursors::ParentCheck& check, TKRBLocalCursor& cursor,
+                  const TKRBConstraintDefForeignKey& fk, const std::string& table_name) {
+  const auto* row = static_cast<const std::uint8_t*>(cursor.CurrentBuffer);
+  bool probe = check.Probe;
+  for (std::size_t i = 0; probe && i < check.Columns.size(); ++i) probe = !GetBufferBit(check.Columns[i].ChildField, row);
+  if (!probe) return ParentExists(*check.Parent, cursor, fk, table_name);
+  auto* key = static_cast<std::uint8_t*>(check.Record);
+  for (const auto& column : check.Columns)
+    std::memcpy(key + column.ParentOffset, row + column.ChildOffset, static_cast<std::size_t>(column.Size));
+  return check.Parent->Table()->LocateRecord(*check.Parent, nullptr, true, nullptr, nullptr, true, true,
+                                             &check.Condition);
+}
+
+// A cursor on the child of an action for the length of the action: one of the write's set that
+// no action further up is using, or one of its own.
+class ChildCursorLease {
+ public:
+  ChildCursorLease(TKRBKeyLinkCursors* kept, const TKRBTableData& parent,
+                   const TKRBConstraintDefForeignKeyAction& action, TKRBBaseSession* session) {
+    if (kept == nullptr) {
+      own_ = OpenTableCursor(session, parent.IsInMemory, action.Name1, false);
+      cursor_ = own_.get();
+      return;
+    }
+    TKRBKeyLinkCursors::ChildCursor& child = kept->FreeChildOf(parent, action);
+    if (!child.Child) child.Child = KeptCursor(session, parent.IsInMemory, action.Name1);
+    if (child.Child->Table() == nullptr) child.Child->OpenTable(nullptr, nullptr, nullptr);
+    lent_ = &child;
+    lent_->Lent = true;
+    cursor_ = lent_->Child.get();
+  }
+  ~ChildCursorLease() {
+    if (lent_ == nullptr) return;
+    // The lookup names the parent's cursor, which may be gone before the next action.
+    cursor_->MasterExpression = nullptr;
+    cursor_->OwnedMasterExpression.reset();
+    lent_->Lent = false;
+  }
+  ChildCursorLease(const ChildCursorLease&) = delete;
+  ChildCursorLease& operator=(const ChildCursorLease&) = delete;
+  TKRBLocalCursor& operator*() const { return *cursor_; }
+  TKRBLocalCursor* operator->() const { return cursor_; }
+
+ private:
+  std::unique_ptr<TKRBLocalCursor> own_;
+  TKRBKeyLinkCursors::ChildCursor* lent_ = nullptr;
+  TKRBLocalCursor* cursor_ = nullptr;
+};
 
 }  // namespace
 
@@ -147,15 +280,30 @@ bool TKRBTableData::IsForeignKeyViolated(TKRBLocalCursor& cursor, const TKRBCons
   const bool skip = GetForeignKeyNullState(cursor, fk, mixed);
   if (mixed) return true;
   if (skip) return false;
-  std::unique_ptr<TKRBLocalCursor> parent;
-  try {
-    parent = OpenTableCursor(cursor.Session, IsInMemory, fk.Name1, false);
-  } catch (const rtl::Exception& e) {
-    RaiseEngineError("Error checking constraint foreign key '%s' in table '%s' - cannot open referenced table due to "
-                     "error: %s",
-                     {fk.Name(), TableName, e.Message()}, 11423);
+  if (TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr) {
+    TKRBKeyLinkCursors::ParentCheck& check = kept->CheckOf(*this, fk);
+    OpenParentCheck(check, cursor, fk, *this);
+    return !ParentExists(check, cursor, fk, TableName);
   }
+  const std::unique_ptr<TKRBLocalCursor> parent = TableCursor(cursor.Session, IsInMemory, fk.Name1, false);
+  OpenToCheck(*parent, fk, TableName);
   return !ParentExists(*parent, cursor, fk, TableName);
+}
+
+bool TKRBTableData::ForeignKeyColumnsKept(const TKRBConstraintDefForeignKey& fk, const std::uint8_t* old_buffer,
+                                          const std::uint8_t* new_buffer) {
+  const TKRBFieldDefs& fields = FieldDefs();
+  for (const auto& column : fk.Columns) {
+    const std::int32_t fi = fields.IndexOfID(column.FieldID);
+    if (fi < 0) return false;
+    const bool null = GetBufferBit(fi, new_buffer);
+    if (null != GetBufferBit(fi, old_buffer)) return false;
+    if (null) continue;
+    const TKRBFieldDef& f = *fields.GetFieldDef(fi);
+    if (std::memcmp(old_buffer + f.BufferOffset, new_buffer + f.BufferOffset, static_cast<std::size_t>(f.DataSize)) != 0)
+      return false;
+  }
+  return true;
 }
 
 void TKRBTableData::AddForeignKey(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key) {
@@ -333,13 +481,15 @@ void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_upda
   std::vector<std::int32_t> positions;
   for (std::int32_t i = 0; i < defs.GetCount(); ++i)
     if (defs.GetConstraintDef(i)->ConstraintType == ctForeignKeyAction) positions.push_back(i);
+  TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
   for (std::int32_t position : positions) {
+    const auto& def = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
     TKRBConstraintDefForeignKeyAction action;
-    action.Assign(*defs.GetConstraintDef(position));
+    action.Assign(def);
     const std::uint8_t rule = is_update ? action.OnUpdate : action.OnDelete;
     if (rule == frNoRule) continue;
     if (is_update && !PrimaryKeyChanged(cursor)) continue;
-    auto child = OpenTableCursor(cursor.Session, IsInMemory, action.Name1, false);
+    const ChildCursorLease child(kept, *this, def, cursor.Session);
     if (HasNoReferencingRows(*child, cursor, is_update, action)) continue;
     if (rule == frNoAction) {
       if (is_update)

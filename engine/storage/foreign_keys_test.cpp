@@ -12,6 +12,7 @@
 
 #include "engine/base/krb_exception.h"
 #include "engine/storage/database_data.h"
+#include "engine/storage/key_link_cursors.h"
 #include "engine/storage/memory_engine.h"
 #include "engine/storage/table_test_support.h"
 #include "engine/testing/engine_error.h"
@@ -193,6 +194,68 @@ TEST_F(ForeignKeyTest, UpdatingAParentWithoutChangingItsKeyRunsNoAction) {
   parent->SetField("X", *Int(2));
   parent->PostRecord(false);
   EXPECT_EQ(parent->Status, 0) << parent->LastError;
+}
+
+TEST_F(ForeignKeyTest, AChangedRowIsLookedUpInItsParentOnlyWhenItsKeyColumnsChange) {
+  // Row 10's parent goes without a look at its children (rule 4): a change that leaves its key
+  // as it was is written all the same; one that changes the key needs the new parent.
+  auto parent = Table("P", {"X"});
+  for (int id : {1, 2}) ASSERT_EQ(Insert(*parent, {{"ID", id}}), 0);
+  TKRBConstraintDefs fks;
+  fks.AddForeignKey()->Assign(*Key("FK_C", "P", {"PID"}, frNoRule, frNoAction));
+  auto child = Table("C", {"PID", "X"}, {"ID"}, &fks);
+  for (auto [id, pid] : {std::pair{10, 1}, {11, 2}}) ASSERT_EQ(Insert(*child, {{"ID", id}, {"PID", pid}}), 0);
+  ASSERT_TRUE(Seek(*parent, 1));
+  parent->DeleteRecord();
+  ASSERT_EQ(parent->Status, 0) << parent->LastError;
+  struct Case {
+    int row;
+    const char* field;
+    int value;  // -1 null
+    bool accepted;
+  };
+  const Case cases[] = {
+      {10, "X", 5, true},     {10, "PID", 1, true},  {11, "PID", 1, false}, {10, "PID", 3, false},
+      {11, "PID", -1, true},  {11, "PID", 2, true},  {10, "PID", 2, true},  {10, "PID", 1, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Seek(*child, c.row));
+    child->BeginEdit();
+    if (c.value < 0) child->SetFieldNull(c.field);
+    else child->SetField(c.field, *Int(c.value));
+    child->PostRecord(false);
+    EXPECT_EQ(child->Status == 0, c.accepted) << c.row << " " << c.field << " " << c.value << " " << child->LastError;
+    if (child->Status != 0) {
+      EXPECT_NE(child->LastError.find("11420"), std::string::npos) << child->LastError;
+      child->CancelEdit(false);
+    }
+  }
+  EXPECT_EQ(Rows(*child, "PID"), (std::vector<std::string>{"10:2", "11:2"}));
+}
+
+TEST_F(ForeignKeyTest, AWritesKeptCheckFindsTheParentAsItIsAtEachRow) {
+  // One scope for several writes, as a statement's runs have it: its check of the parent is
+  // prepared at the first row and must see every parent written or deleted since.
+  auto parent = Table("P", {"X"});
+  for (int id : {1, 2}) ASSERT_EQ(Insert(*parent, {{"ID", id}}), 0);
+  TKRBConstraintDefs fks;
+  fks.AddForeignKey()->Assign(*Key("FK_C", "P", {"PID"}, frNoAction, frNoAction));
+  auto child = Table("C", {"PID"}, {"ID"}, &fks);
+  const TKRBKeyLinkCursors::Scope statement(session.get());
+  EXPECT_EQ(Insert(*child, {{"ID", 10}, {"PID", 1}}), 0) << child->LastError;
+  ASSERT_TRUE(Seek(*parent, 2));
+  parent->DeleteRecord();
+  ASSERT_EQ(parent->Status, 0) << parent->LastError;
+  EXPECT_EQ(Insert(*child, {{"ID", 11}, {"PID", 2}}), -8);
+  ASSERT_EQ(Insert(*parent, {{"ID", 3}}), 0);
+  EXPECT_EQ(Insert(*child, {{"ID", 12}, {"PID", 3}}), 0) << child->LastError;
+  ASSERT_TRUE(Seek(*child, 12));
+  child->BeginEdit();
+  child->SetField("PID", *Int(2));
+  child->PostRecord(false);
+  EXPECT_NE(child->Status, 0);
+  child->CancelEdit(false);
+  EXPECT_EQ(Rows(*child, "PID"), (std::vector<std::string>{"10:1", "12:3"}));
 }
 
 TEST_F(ForeignKeyTest, CascadeChainsFollowEachTablesOwnRule) {

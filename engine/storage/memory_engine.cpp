@@ -168,6 +168,10 @@ void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
 TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
   const TKRBTableData* table = cursor.Table();
   if (table == nullptr || !table->IsInMemory || table->IsTemporary) return;
+  // (LinkedByForeignKey, in line: every write of a memory table passes here.)
+  if (const TKRBBaseConstraintManager* m = table->ConstraintManager.get();
+      m != nullptr && (m->ConstraintDefs.HasForeignKey || m->ConstraintDefs.HasAction))
+    key_links_.emplace(cursor.Session);
   // Where no session holds any name, none of the linked tables is opened ahead (an open and a
   // close a table, for every write): a hold taken meanwhile refuses the write's own open under
   // the lock at once instead of keeping it waiting there. One write's scope stands for the

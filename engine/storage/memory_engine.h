@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/storage/database_data.h"
+#include "engine/storage/key_link_cursors.h"
 #include "engine/storage/memory_page_manager.h"
 #include "engine/storage/record_manager.h"
 #include "engine/storage/table_data.h"
@@ -277,6 +278,7 @@ class TKRBLinkedTablesAhead {
   std::list<TKRBTableHold> holds_;  // let go after the cursors
   std::vector<std::unique_ptr<TKRBLocalCursor>> cursors_;
   TKRBBaseSession* session_ = nullptr;  // its opens refused rather than kept waiting meanwhile
+  std::optional<TKRBKeyLinkCursors::Scope> key_links_;  // the write's key checks and actions
 };
 
 // Rows posted one after another through one cursor (INSERT ... SELECT's rows, each run read

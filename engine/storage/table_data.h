@@ -312,7 +312,12 @@ class TKRBTableData {
   void RenameTableInReferences(TKRBLocalCursor& cursor, const std::string& old_name, const std::string& new_name);
   // The table's own constraints take its new name (RenameTable).
   void RenameOwnConstraints(const std::string& old_name, const std::string& new_name);
+  // Within a write to a key-linked memory table the check is prepared once for the write's scope
+  // (TKRBKeyLinkCursors): a row's check is then one search of the parent's primary index.
   bool IsForeignKeyViolated(TKRBLocalCursor& cursor, const TKRBConstraintDefForeignKey& foreign_key);
+  // Whether a changed row holds the same values (and nulls) in the key's columns as before.
+  bool ForeignKeyColumnsKept(const TKRBConstraintDefForeignKey& foreign_key, const std::uint8_t* old_buffer,
+                             const std::uint8_t* new_buffer);
   void ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update);
   bool PrimaryKeyChanged(TKRBLocalCursor& cursor);
   // A name that begins with "KRBFKTNP_" (any case) is the temporary name a table restructure

@@ -570,12 +570,18 @@ void TKRBBaseConstraintManager::CheckConstraints(TKRBLocalCursor& cursor, std::i
           RaiseEngineError("Constraint unique '%s' violated. Duplicate found.", {d->Name()}, 30320);
         break;
       }
-      case ctForeignKey:
-        if (!skip_foreign_keys &&
-            Table->IsForeignKeyViolated(cursor, static_cast<const TKRBConstraintDefForeignKey&>(*d)))
+      case ctForeignKey: {
+        if (skip_foreign_keys) break;
+        const auto& fk = static_cast<const TKRBConstraintDefForeignKey&>(*d);
+        // A changed row whose key's columns stay as they were is not looked up in the parent again.
+        if (!is_insert && old_buffer != nullptr && old_buffer != new_buffer &&
+            Table->ForeignKeyColumnsKept(fk, old_buffer, new_buffer))
+          break;
+        if (Table->IsForeignKeyViolated(cursor, fk))
           RaiseEngineError("Constraint foreign key '%s' violated in table '%s'", {d->Name(), Table->TableName},
                            11420);
         break;
+      }
       case ctNotNull: {
         auto* n = static_cast<TKRBConstraintDefNotNull*>(d);
         const std::int32_t fi = fields.IndexOfID(n->IDC);
