@@ -55,7 +55,8 @@ TEST(RestoreKeysQtTest, AShowIsChosenAndRestoredByKeysAlone) {
            std::filesystem::path(restore.FDirectory).filename().string() + ", " + result;
   };
   const std::string restored = "Die Ausstellung aus dem Verzeichnis:";
-  const std::string refused = "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl";
+  const std::string refused =
+      "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl";
   const std::vector<kwtest::TKeyboardRow> rows = {
       // Highlighting a folder chooses nothing: the button waits for the folder to be opened.
       {"Pfeile zu Musterschau", empty_show, [] { Down(3); }, "DLB1", 0, "Name der Ausstellung, Knopf aus, , "},
