@@ -193,6 +193,7 @@ TEST(DefaultButtonQtTest, AfterTheRestoreOkHasTheFocusAndEnterClosesTheWindow) {
   const auto closed = qtfe::ShowAndRun(restore, [&] {
     restore.DLB1.SetItemIndex(0);
     restore.DLB1.DoDblClick();
+    qtfe::TypeAtKeyboard("\t");  // off the folder list, whose Return opens the folder again
     focus_before = name(qtfe::FocusedControl());
     qtfe::TypeAtKeyboard("\r");  // "Daten wieder herstellen", the default button
     memo = restore.Memo1.Lines().Count() > 0 ? restore.Memo1.Lines()[0] : "";

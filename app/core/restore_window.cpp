@@ -28,6 +28,8 @@ TFDatenherstellen::TFDatenherstellen(TShowDatabases& databases)
   Label1.SetCaption("Bitte wählen Sie die Ausstellung an ihrem Namen mit einem Doppelklick aus");
   Label2.SetCaption("und klicken Sie dann auf \"Daten wiederherstellen\".");
   DLB1.SetHeight(180);
+  // By name, as a folder list shows them: the folder system lists them in no order of its own.
+  DLB1.SetSorted(true);
   FLB1.SetHeight(100);
   Memo1.SetReadOnly(true);
   Memo1.SetHeight(90);
@@ -68,6 +70,9 @@ void TFDatenherstellen::FormShow() {
   Memo1.SetVisible(false);
   BtnEnde.SetVisible(true);
   BtnOK.SetVisible(false);
+  // The choice begins in the folder list, also when the window is opened again after a restore
+  // that left the focus on "OK".
+  DLB1.SetFocus();
 }
 
 void TFDatenherstellen::DLB1Change() {

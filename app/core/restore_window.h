@@ -1,6 +1,6 @@
 // TFDatenherstellen: "ausgelagerte Ausstellungsdaten wiederherstellen". It lists the show folders
-// of "Ausgelagert"; a double click chooses one, and "Daten wieder herstellen" puts its show file
-// and text blocks back into the working folder.
+// of "Ausgelagert"; a double click (or Return) opens one, and "Daten wieder herstellen" puts its
+// show file and text blocks back into the working folder.
 //
 // Before anything is closed or copied the chosen folder must lie directly inside "Ausgelagert"
 // and hold a "Daten.vlt" whose header says it is a database; otherwise the working show stays as

@@ -108,9 +108,10 @@ TEST_F(AssignedJudgeSearchKeyboardQtTest, EveryNameSearchedOrChosenInEveryWay) {
           row.holds = "1|Adler Anton|" + both;
           break;
         case TWay::kArrowReturn:
-          // The line chosen at the keyboard is taken; a name typed since is searched first.
-          row.focus = c.value.empty() ? "(zu)" : w.DBGrid1.Name();
-          row.holds = c.value.empty() ? "2|Berg Berta|" + both : "0|" + c.value + "|" + c.found;
+          // Return on the list takes the line chosen at the keyboard, as a click or a double click
+          // on it does, whatever was typed.
+          row.focus = "(zu)";
+          row.holds = "2|Berg Berta|" + both;
           break;
         case TWay::kEscape: row.focus = w.EdName.Name(); break;
         case TWay::kCloseBox: row.focus = "(zu)"; break;

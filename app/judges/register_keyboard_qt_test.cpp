@@ -159,6 +159,27 @@ TEST_F(RegisterKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
                   },
                   w.EdName.Name(), 0,
                   before + "[|Neumann|Nina||12345|Bonn|" + association + "|||||||||]"});
+  // The judge found is chosen in the search's list at the keyboard: Return there takes the line,
+  // as a double click does.
+  {
+    std::vector<std::string> judge = known;
+    judge[5] = "Trier";
+    rows.push_back({"geladen mit Return in der Liste, Ort \"Trier\", Alt+S", prepare,
+                    [&w, &search] {
+                      qtfe::WhenShown(search, [&search] {
+                        qtfe::TypeAtKeyboard("Alt");
+                        qtfe::MouseClick(search.BtnPRSuchen);
+                        kwtest::ShiftTab();
+                        kwtest::Return();
+                      });
+                      qtfe::PressAlt('p');
+                      qtfe::MouseClick(w.EdOrt);
+                      w.EdOrt.SetText("");
+                      qtfe::TypeAtKeyboard("Trier");
+                      qtfe::PressAlt('s');
+                    },
+                    w.EdName.Name(), 0, "[" + kwtest::JoinCells(judge) + "]"});
+  }
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::PressAlt('e'); }, {&search});
 }
 #endif

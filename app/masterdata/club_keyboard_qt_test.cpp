@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/masterdata/address_test_support.h"
+#include "app/masterdata/club_search.h"
 #include "app/masterdata/club_window.h"
 
 #ifdef KW_HAVE_QT
@@ -24,6 +25,7 @@ using kwtest::TWay;
 TEST_F(ClubKeyboardQtTest, TheNumberAndTheNameLeftOrSavedInEveryWay) {
   kwtest::TMasterDataFolder& data = Data();
   TFVerein window(data.databases);
+  TFVerein_Suchen search;
   auto& w = window;
   const auto prepare = [&] {
     data.Execute(kAliasShow, "delete from VEREINE");
@@ -105,7 +107,38 @@ TEST_F(ClubKeyboardQtTest, TheNumberAndTheNameLeftOrSavedInEveryWay) {
       }
     }
   }
-  kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
+  // Return on a list takes its line as a double click does. The club window's grid fills in the
+  // club, whose name is then changed and saved; the search's list (after a search by Return in
+  // its field) gives the club it shows at the keyboard.
+  rows.push_back({"Tab zur Liste, Return, Name geändert, Alt+S", prepare,
+                  [&w] {
+                    qtfe::TypeAtKeyboard("\t\t");
+                    kwtest::Return();
+                    qtfe::MouseClick(w.Ed_Name);
+                    w.Ed_Name.SetText("");
+                    qtfe::TypeAtKeyboard("GZV Altdorf 1900");
+                    qtfe::PressAlt('s');
+                  },
+                  w.Ed_nr.Name(), 0, "[3|GZV Altdorf 1900]"});
+  rows.push_back({"Verein suchen, Pfeil runter in der Liste, Return, Name geändert, Alt+S",
+                  [&] {
+                    prepare();
+                    data.Execute(kAliasShow, "insert into VEREINE (VER_NR, VER_NAME) values (5, 'GZV Bergheim')");
+                  },
+                  [&w, &search] {
+                    qtfe::WhenShown(search, [] {
+                      qtfe::TypeAtKeyboard("GZV\r\t\t");
+                      qtfe::PressArrow(qtfe::TArrow::kDown);
+                      kwtest::Return();
+                    });
+                    qtfe::PressAlt('v');
+                    qtfe::MouseClick(w.Ed_Name);
+                    w.Ed_Name.SetText("");
+                    qtfe::TypeAtKeyboard("GZV Bergheim 1900");
+                    qtfe::PressAlt('s');
+                  },
+                  w.Ed_nr.Name(), 0, before + "[5|GZV Bergheim 1900]"});
+  kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); }, {&search});
 }
 #endif
 

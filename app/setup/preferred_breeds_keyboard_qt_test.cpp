@@ -71,6 +71,15 @@ TEST_F(PreferredBreedsKeyboardQtTest, TheSearchFieldLeftOrDeletedFromInEveryWay)
       }
     }
   }
+  // Return on the list chooses its line as a click or a double click does: "Löschen" then asks
+  // about that breed (the question left unanswered).
+  rows.push_back({"Tab zur Liste, Return, Alt+L", nullptr,
+                  [] {
+                    qtfe::TypeAtKeyboard("\t\t\t");
+                    kwtest::Return();
+                    qtfe::PressAlt('l');
+                  },
+                  w.EdRassetext.Name(), 1, kept, "Diese Rasse als bevorzugte Rasse wirklich löschen?"});
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
 }
 #endif

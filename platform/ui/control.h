@@ -116,6 +116,11 @@ class TControl : public TObject {
   virtual bool TabKey(bool /*forward*/) { return false; }
   // Arrow, page and Home/End keys for controls that move through rows or items.
   virtual void NavigationKey(std::uint16_t /*key*/, TShiftState /*shift*/) {}
+  // A list or grid: the user chooses among its items or rows.
+  virtual bool ListsItems() const { return false; }
+  // Return on the control does what its double click does (PressKey's one place for it), in
+  // place of the window's default button: a list or grid chosen from by a double click.
+  bool ReturnRunsDblClick() const { return ListsItems() && OnDblClick != nullptr; }
   // The focus has just come to the control (by Tab, by the program or by its window's
   // showing), before its OnEnter.
   virtual void FocusArrived() {}

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/file_list_boxes.h"
 #include "platform/ui/headless_driver.h"
 #include "platform/ui/image.h"
@@ -139,6 +141,63 @@ TEST_F(ControlsTest, ListsAndCombosAreChosenLikeAUserDoes) {
   form.ShowModal();
   EXPECT_EQ(log, (std::vector<std::string>{"change A", "click Cochin", "zahlart 1"}));
   EXPECT_THROW(form.LbRasse.SetItemIndex(5), rtl::Exception);
+}
+
+// Return on a list or grid chosen from by a double click does what the double click does, and
+// the window's default button stays unpressed; where the list has no double click, or its own
+// OnKeyDown takes Return, or a grid's cell is being edited, Return is what it was.
+TEST_F(ControlsTest, ReturnOnAListOrGridDoesWhatItsDoubleClickDoes) {
+  class TFWahl : public TForm {
+   public:
+    TFWahl() : TForm("FWahl") {}
+    TListBox Liste{this, "Liste"};
+    TStringGrid Gitter{this, "Gitter"};
+    TDBGrid DatenGitter{this, "DatenGitter"};
+    TButton BtnOK{this, "BtnOK"};
+  };
+  struct TCase {
+    const char* name;
+    std::function<TControl&(TFWahl&)> control;
+    bool double_click;
+    std::function<void(TFWahl&)> prepare;
+    std::string done;
+  };
+  const auto list = [](TFWahl& w) -> TControl& { return w.Liste; };
+  const auto grid = [](TFWahl& w) -> TControl& { return w.Gitter; };
+  const TCase cases[] = {
+      {"list", list, true, nullptr, "double click Liste"},
+      {"grid", grid, true, nullptr, "double click Gitter"},
+      {"data grid", [](TFWahl& w) -> TControl& { return w.DatenGitter; }, true, nullptr, "double click DatenGitter"},
+      {"list without a double click", list, false, nullptr, "OK"},
+      {"list taking Return in OnKeyDown", list, true,
+       [](TFWahl& w) { w.Liste.OnKeyDown = [](TObject&, std::uint16_t& key, TShiftState) { key = 0; }; }, ""},
+      {"grid editing a cell", grid, true,
+       [](TFWahl& w) {
+         w.Gitter.Options().Editing = true;
+         w.Gitter.UserShowEditor();
+       },
+       ""},
+  };
+  for (const TCase& c : cases) {
+    TFWahl window;
+    window.Liste.Items().Add("Musterschau");
+    window.Gitter.SetColCount(2);
+    window.Gitter.SetRowCount(3);
+    std::string done;
+    window.BtnOK.SetDefault(true);
+    window.BtnOK.OnClick = [&](TObject&) { done += "OK"; };
+    TControl& control = c.control(window);
+    if (c.double_click)
+      control.OnDblClick = [&](TObject& sender) { done += "double click " + static_cast<TControl&>(sender).Name(); };
+    driver.ExpectWindow("FWahl", [&](TForm&) {
+      control.SetFocus();
+      if (c.prepare) c.prepare(window);
+      driver.Enter(window);
+      driver.CloseBox(window);
+    });
+    window.ShowModal();
+    EXPECT_EQ(done, c.done) << c.name;
+  }
 }
 
 TEST_F(ControlsTest, RichEditKeepsFormattingThroughTypingAndFiles) {

@@ -62,6 +62,7 @@ class TDBGrid : public TControl {
   // Up/Down move the dataset by one record, Page Up/Down by a window, Ctrl+Home/End to the
   // first or last record, Left/Right to the neighbouring column.
   void NavigationKey(std::uint16_t key, TShiftState shift) override;
+  bool ListsItems() const override { return true; }
 
  private:
   class TGridDataLink;

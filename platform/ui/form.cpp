@@ -196,6 +196,11 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
       InsertTyped(U'\r');
     } else if (auto* grid = dynamic_cast<TStringGrid*>(target); grid && grid->ReturnKey()) {
       // A cell being edited ends its edit.
+    } else if (target && target->ReturnRunsDblClick()) {
+      // The keyboard's double click: the highlighted item or row is taken as a double click takes
+      // it, and the default button stays unpressed. A list that wants Return for itself takes it
+      // in its OnKeyDown.
+      target->DoDblClick();
     } else if (TButton* d = DefaultButton()) {
       // The default button is clicked where it stands: the focus does not move.
       d->Click();

@@ -261,6 +261,7 @@ class TListBox : public TControl {
   void UserSelect(int index);
   // Up/Down/Home/End choose the neighbouring, first or last item (OnClick).
   void NavigationKey(std::uint16_t key, TShiftState shift) override;
+  bool ListsItems() const override { return true; }
 
  protected:
   void ItemsChanged();

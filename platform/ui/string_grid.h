@@ -106,6 +106,7 @@ class TStringGrid : public TControl {
   // edited Left and Right move the caret until it stands at the text's edge, Home and End move
   // it to the edges.
   void NavigationKey(std::uint16_t key, TShiftState shift) override;
+  bool ListsItems() const override { return true; }
   // The user clicks a cell.
   void UserSelectCell(int col, int row);
   // The cell editor's text and caret as the user's widget now shows them (a key the editor
