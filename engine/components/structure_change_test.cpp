@@ -24,6 +24,7 @@
 #include "engine/foundation/metadata_constraints.h"
 #include "engine/foundation/wait_cancel.h"
 #include "engine/storage/local_cursor.h"
+#include "platform/rtl/file_sync.h"
 
 namespace krb::componenttest {
 namespace {
@@ -2126,6 +2127,119 @@ INSTANTIATE_TEST_SUITE_P(EveryChange, StructureChangeOfAParent,
                            return std::string(std::get<0>(info.param).Name) +
                                   (std::get<1>(info.param) ? "_Disk" : "_Memory") +
                                   (std::get<2>(info.param) ? "_ChildKept" : "_ChildFree");
+                         });
+
+// A session keeps a table open that another session drops: the drop waits for that cursor. The
+// moment the cursor closes, the default session creates the table again (by SQL, or through the
+// table component): every other round at once, so that the CREATE waits at the drop's hold of the
+// name, and in the others once the drop has returned. Then a new session opens the table and
+// keeps it for the next round's drop, and the dropping session opens it too. Beside them a third
+// session writes into another table and opens this one, as a busy program's sessions do. Every
+// CREATE goes through and makes a table that every later open finds, round after round.
+enum class Recreate { BySql, ByComponent };
+
+class StructureChangeHoldRecreate : public ::testing::TestWithParam<std::tuple<bool, Recreate>> {};
+
+TEST_P(StructureChangeHoldRecreate, ConcurrentDropWaitCreateOpenFindsTheNewTableEveryRound) {
+  constexpr int kRounds = 100;
+  const auto [on_disk, recreate] = GetParam();
+  // Nothing here is about power losses: the file's syncs would be most of the test's time.
+  const rtl::ScopedFilesUnsynced unsynced;
+  TestDatabase db(on_disk);
+  const auto component = OpenComponent(db, kPatientWaitMs);
+  const std::string table = Fresh("T");
+  const std::string other_table = Fresh("W");
+  auto create = [&] {
+    if (recreate == Recreate::BySql) {
+      Exec("", db.Alias(), "create table " + table + " (ID Integer, A Integer)");
+    } else {
+      TKRBTable t;
+      CreateTestTable(t, db.Alias(), table, {{"ID", aftInteger}, {"A", aftInteger}});
+    }
+  };
+  create();
+  Exec("", db.Alias(), "create table " + other_table + " (ID Integer, A Integer)");
+  std::atomic<bool> stop{false};
+  std::string busy_fault;
+  std::thread busy([&] {
+    OwnSession session(db, kPatientWaitMs);
+    for (int id = 1; !stop; ++id) {
+      const std::string refused = MessageOf([&] {
+        Exec(session.Name(), db.Alias(),
+             "insert into " + other_table + " (ID, A) values (" + std::to_string(id) + ", " + std::to_string(id) + ")");
+      });
+      if (!refused.empty()) busy_fault += "insert: " + refused + "\n";
+      // Between the drop and the CREATE the table is missing: a clear refusal.
+      const std::string read = MessageOf([&] {
+        TKRBTable t;
+        t.SetSessionName(session.Name());
+        UseTable(t, db.Alias(), table);
+        t.Open();
+        t.Close();
+      });
+      if (!read.empty() && !ClearRefusal(read)) busy_fault += "open: " + read + "\n";
+    }
+  });
+  OwnSession dropper(db, kPatientWaitMs);
+  TKRBDatabaseData* database = dropper.Object()->DatabaseData;
+  std::string faults;
+  for (int round = 0; round < kRounds && faults.empty(); ++round) {
+    const std::string at = "round " + std::to_string(round) + ", ";
+    OwnSession opener(db, kPatientWaitMs);
+    TKRBTable kept;
+    kept.SetSessionName(opener.Name());
+    UseTable(kept, db.Alias(), table);
+    const std::string opened = MessageOf([&] { kept.Open(); });
+    if (!opened.empty()) {
+      faults += at + "the new session's open after the CREATE: " + opened + "\n";
+      break;
+    }
+    std::string dropped = "not run";
+    std::atomic<bool> drop_over{false};
+    std::thread drop([&] {
+      TKRBTable t;
+      t.SetSessionName(dropper.Name());
+      UseTable(t, db.Alias(), table);
+      dropped = MessageOf([&] { t.DeleteTable(); });
+      drop_over = true;
+    });
+    // The drop holds the name, then waits for the kept cursor.
+    while (!drop_over) {
+      {
+        std::lock_guard<std::recursive_mutex> gate(database->TableGate());
+        if (database->LookAtHold(table, opener.Object()) != TKRBDatabaseData::HoldLook::Free) break;
+      }
+      std::this_thread::yield();
+    }
+    kept.Close();
+    const bool at_once = round % 2 == 0;
+    std::string created = "not run";
+    if (at_once) created = MessageOf(create);
+    drop.join();
+    if (!at_once) created = MessageOf(create);
+    if (!dropped.empty()) faults += at + "drop: " + dropped + "\n";
+    if (!created.empty()) faults += at + "create: " + created + "\n";
+    const std::string reopened = MessageOf([&] {
+      TKRBTable t;
+      t.SetSessionName(dropper.Name());
+      UseTable(t, db.Alias(), table);
+      t.Open();
+      t.Close();
+    });
+    if (!reopened.empty()) faults += at + "the dropping session's open after the CREATE: " + reopened + "\n";
+  }
+  stop = true;
+  busy.join();
+  EXPECT_EQ(faults, "");
+  EXPECT_EQ(busy_fault, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, StructureChangeHoldRecreate,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(Recreate::BySql, Recreate::ByComponent)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Disk" : "Memory") +
+                                  (std::get<1>(info.param) == Recreate::BySql ? "_Sql" : "_Component");
                          });
 
 }  // namespace
