@@ -3,6 +3,8 @@
 //   with the number, the letter stays with the animal.
 // - TManualNumbers: the cage numbers and letters of one entry form's animals, typed by hand,
 //   written by key (a position that no longer exists is never inserted).
+// Both give cages by hand, so both ask TCageRegister before they write: a cage number with its
+// letter names one animal (the score entry and the sales desk find the animal by it).
 #pragma once
 
 #include <optional>
@@ -11,8 +13,34 @@
 
 #include "app/catalogue/catalogue_order.h"
 #include "app/core/sql_executor.h"
+#include "platform/rtl/exceptions.h"
 
 namespace kw {
+
+// An animal's cage as a correction would leave it.
+struct TCagePlace {
+  TRowKey key;
+  int kaefignr = 0;
+  std::string alpha;  // trimmed: empty for no letter
+};
+
+// A correction refused because it would put a second animal on a cage; nothing was written.
+class ECageTaken : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
+class TCageRegister {
+ public:
+  explicit TCageRegister(TSqlExecutor& executor) : executor_(executor) {}
+  // The animals of `places` move to them together: refused with ECageTaken ("Käfig-Nummer 59a ist
+  // bereits vergeben") when an animal that does not move holds one of them, or when two of them
+  // are the same. Cage 0 is no cage: the animals not numbered yet all stand there.
+  void CheckFree(const std::vector<TCagePlace>& places);
+
+ private:
+  TSqlExecutor& executor_;
+};
 
 struct TCageAnimal {
   TRowKey key;
