@@ -94,6 +94,21 @@ TGridPlace GridPlace(int index) {
   return {index % kScoreBlockRows + 1, index / kScoreBlockRows * kScoreBlockColumns};
 }
 
+std::string CageName(int cage, const std::string& letter) { return std::to_string(cage) + rtl::TrimRight(letter); }
+
+std::vector<std::string> SharedCages(const std::vector<TCageRow>& rows) {
+  std::vector<std::string> shared;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const TCageRow &row = rows[i], &before = rows[i - 1];
+    if (row.cage != before.cage || rtl::TrimRight(row.letter) != rtl::TrimRight(before.letter)) continue;
+    const std::string name = CageName(row.cage, row.letter);
+    if (shared.empty() || shared.back() != name) shared.push_back(name);
+  }
+  return shared;
+}
+
+std::string SharedCageText(const std::string& name) { return "Käfig-Nummer " + name + " ist mehrfach vergeben"; }
+
 TScorePrizeTable TScoreStore::LoadPrizeTable() const {
   std::string names;
   for (int i = 1; i <= 20; ++i) names += "BEZ" + std::to_string(i) + ", ";
@@ -147,9 +162,9 @@ int TScoreStore::Save(const TScore& score) {
   }
   TTransactionGuard transaction(executor_, kAliasShow);
   const auto found = find_cage_->Query({{"k", std::to_string(score.cage)}, {"a", score.letter}});
-  if (found.empty())
-    throw rtl::Exception("Käfig-Nr. " + std::to_string(score.cage) + rtl::TrimRight(score.letter) +
-                         " ist nicht im Katalog");
+  if (found.empty()) throw rtl::Exception("Käfig-Nr. " + CageName(score.cage, score.letter) + " ist nicht im Katalog");
+  // Which of the animals the judge's line means cannot be told: neither is written.
+  if (found.size() > 1) throw rtl::Exception(SharedCageText(CageName(score.cage, score.letter)));
   const TSqlRow& row = found.front();
   write_cage_->Execute({{"pu", std::to_string(score.points)},
                         {"no", score.note},

@@ -68,6 +68,16 @@ struct TCageRow {
   int points = 0;
 };
 
+// A cage as the lists name it: "59", "41a".
+std::string CageName(int cage, const std::string& letter);
+
+// The cages of a list (in cage order) that more than one animal holds, by name. A result typed
+// for such a cage cannot tell its animal: a show numbered by hand before cages were checked may
+// hold them.
+std::vector<std::string> SharedCages(const std::vector<TCageRow>& rows);
+// "Käfig-Nummer 59 ist mehrfach vergeben".
+std::string SharedCageText(const std::string& name);
+
 // One cage's result as it is written.
 struct TScore {
   int cage = 0;
@@ -93,7 +103,8 @@ class TScoreStore {
   std::vector<TCageRow> OpenCages() const;
   // Writes the result into the one row of that cage and letter, in one transaction committed
   // with flush. Returns how the count of judged animals changes (-1, 0, +1). Raises
-  // rtl::Exception, with nothing written, when the cage has no row or the engine fails.
+  // rtl::Exception, with nothing written, when the cage has no row or more than one, or the
+  // engine fails.
   int Save(const TScore& score);
 
  private:
