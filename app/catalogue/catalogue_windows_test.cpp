@@ -271,6 +271,23 @@ TEST_F(CatalogueWindowsTest, PartialPassAsksWhenItsNumbersAreCarriedOutside) {
   EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 104 and KEY1_POSNR = 2").at(0).at(0), "2");
 }
 
+// 106-1 has no order department, so the whole show's pass leaves it out; given cage 12 by hand
+// it would keep it beside the animal numbered 12.
+TEST_F(CatalogueWindowsTest, WholePassAsksWhenAnAnimalItLeavesOutCarriesOneOfItsNumbers) {
+  Run("update AUSPOS set KEY3_KAEFIGNR = 12 where KEY1_AUSNR = 106");
+  TFKatalog hub(Engine());
+  In(hub, [&] {
+    driver.Type(hub.EdKatBeginn_Kaefignr, "10");
+    ExpectNote({"Die neuen Käfig-Nummern sind bei 1 nicht nummerierten Tier schon vergeben. Trotzdem "
+                "katalogisieren?"},
+               "Nein");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "");
+  });
+  EXPECT_EQ(Flag(), "N");
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY3_KAEFIGNR = 12").at(0).at(0), "1");
+}
+
 TEST_F(CatalogueWindowsTest, PreparationMixesUndoesAndRefusesABadCondition) {
   TFKatalogVorarbeiten window(Engine());
   Run("update KONDA1 set POSERFKEY1 = 'J'");
