@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/core/cage_name.h"
 #include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/utf8_string.h"
@@ -32,7 +33,7 @@ void TCageRegister::CheckFree(const std::vector<TCagePlace>& places) {
              {{"nr", std::to_string(place->kaefignr)}}))
       if (cells::Text(row, 2) == place->alpha && !moving.count({cells::Int(row, 0), cells::Int(row, 1)})) taken = true;
     if (taken)
-      throw ECageTaken("Käfig-Nummer " + std::to_string(place->kaefignr) + place->alpha + " ist bereits vergeben");
+      throw ECageTaken("Käfig-Nummer " + CageName(place->kaefignr, place->alpha) + " ist bereits vergeben");
   }
 }
 

@@ -94,8 +94,6 @@ TGridPlace GridPlace(int index) {
   return {index % kScoreBlockRows + 1, index / kScoreBlockRows * kScoreBlockColumns};
 }
 
-std::string CageName(int cage, const std::string& letter) { return std::to_string(cage) + rtl::TrimRight(letter); }
-
 std::vector<std::string> SharedCages(const std::vector<TCageRow>& rows) {
   std::vector<std::string> shared;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -106,8 +104,6 @@ std::vector<std::string> SharedCages(const std::vector<TCageRow>& rows) {
   }
   return shared;
 }
-
-std::string SharedCageText(const std::string& name) { return "Käfig-Nummer " + name + " ist mehrfach vergeben"; }
 
 TScorePrizeTable TScoreStore::LoadPrizeTable() const {
   std::string names;
@@ -162,10 +158,9 @@ int TScoreStore::Save(const TScore& score) {
   }
   TTransactionGuard transaction(executor_, kAliasShow);
   const auto found = find_cage_->Query({{"k", std::to_string(score.cage)}, {"a", score.letter}});
-  if (found.empty()) throw rtl::Exception("Käfig-Nr. " + CageName(score.cage, score.letter) + " ist nicht im Katalog");
-  // Which of the animals the judge's line means cannot be told: neither is written.
-  if (found.size() > 1) throw rtl::Exception(SharedCageText(CageName(score.cage, score.letter)));
-  const TSqlRow& row = found.front();
+  const TSqlRow* animal = TheAnimalOfCage(found, score.cage, score.letter);
+  if (!animal) throw rtl::Exception("Käfig-Nr. " + CageName(score.cage, score.letter) + " ist nicht im Katalog");
+  const TSqlRow& row = *animal;
   write_cage_->Execute({{"pu", std::to_string(score.points)},
                         {"no", score.note},
                         {"pr", score.prize.empty() ? " " : score.prize},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/cage_name.h"
 #include "app/core/sql_executor.h"
 
 namespace kw {
@@ -68,15 +69,10 @@ struct TCageRow {
   int points = 0;
 };
 
-// A cage as the lists name it: "59", "41a".
-std::string CageName(int cage, const std::string& letter);
-
 // The cages of a list (in cage order) that more than one animal holds, by name. A result typed
 // for such a cage cannot tell its animal: a show numbered by hand before cages were checked may
 // hold them.
 std::vector<std::string> SharedCages(const std::vector<TCageRow>& rows);
-// "Käfig-Nummer 59 ist mehrfach vergeben".
-std::string SharedCageText(const std::string& name);
 
 // One cage's result as it is written.
 struct TScore {
