@@ -1,9 +1,9 @@
 #include "app/catalogue/cage_corrections.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
-#include "app/core/cage_name.h"
 #include "app/core/row_reader.h"
 #include "app/core/schema_upgrade.h"
 #include "platform/rtl/utf8_string.h"
@@ -43,13 +43,14 @@ std::optional<TCageAnimal> TCageSwap::Load(int kaefignr) {
       kCageColumns.Select("AUSPOS where KEY3_KAEFIGNR = :nr order by KEY3_KAEFIGALPHA, KEY1_AUSNR, KEY1_POSNR"),
       {{"nr", std::to_string(kaefignr)}});
   if (rows.empty()) return std::nullopt;
-  const TSqlRow* chosen = &rows.front();
-  for (const TSqlRow& row : rows)
-    if (TRowReader(kCageColumns, row).Text("KEY3_KAEFIGALPHA").empty()) {
-      chosen = &row;
-      break;
-    }
-  const TRowReader r(kCageColumns, *chosen);
+  const auto letter = [](const TSqlRow& row) { return TRowReader(kCageColumns, row).Text("KEY3_KAEFIGALPHA"); };
+  std::string alpha = letter(rows.front());
+  if (std::any_of(rows.begin(), rows.end(), [&](const TSqlRow& row) { return letter(row).empty(); })) alpha.clear();
+  // The animals of that letter: more than one, and which of them moves cannot be told.
+  std::vector<TSqlRow> holding;
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(holding),
+               [&](const TSqlRow& row) { return letter(row) == alpha; });
+  const TRowReader r(kCageColumns, *TheAnimalOfCage(holding, kaefignr, alpha));
   return TCageAnimal{{r.Int("KEY1_AUSNR"), r.Int("KEY1_POSNR")},
                      r.Int("KEY3_KAEFIGNR"),
                      r.Text("KEY3_KAEFIGALPHA"),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/catalogue/catalogue_order.h"
+#include "app/core/cage_name.h"
 #include "app/core/sql_executor.h"
 #include "platform/rtl/exceptions.h"
 
@@ -53,7 +54,8 @@ class TCageSwap {
  public:
   explicit TCageSwap(TSqlExecutor& executor) : executor_(executor) {}
   // The animal in the cage: of several rows with the number the one without a letter, else the
-  // first by letter; nothing when no row carries it.
+  // first by letter; nothing when no row carries it. Raises ECageShared, naming the cage, when
+  // two animals hold that number and letter.
   std::optional<TCageAnimal> Load(int kaefignr);
   // Breed, colour and sex agree (the pair may be swapped).
   static bool Compatible(const TCageAnimal& first, const TCageAnimal& second);

@@ -148,6 +148,32 @@ TEST_F(CageCorrectionsTest, ASwapThatWouldPutALetteredAnimalOnATakenCageIsRefuse
   EXPECT_EQ(Cage(101, 2), "13 Richter 13");
 }
 
+// 102-1 given cage 12 beside 101-3 before cages were checked: the swap cannot tell which of the
+// two it moves, unless one of them has a letter and the plain cage is meant.
+TEST_F(CageCorrectionsTest, ASwapRefusesACageTwoAnimalsShare) {
+  struct TCase {
+    const char* letters;  // of 101-3 and 102-1
+    const char* refused;  // the message, or nothing: 101-3 loaded
+  };
+  for (const TCase& c : std::vector<TCase>{{"  ", "Käfig-Nummer 12 ist mehrfach vergeben"},
+                                           {"aa", "Käfig-Nummer 12a ist mehrfach vergeben"},
+                                           {" a", nullptr}}) {
+    SCOPED_TRACE(c.letters);
+    Run(std::string("update AUSPOS set KEY3_KAEFIGALPHA = '") + c.letters[0] +
+        "' where KEY1_AUSNR = 101 and KEY1_POSNR = 3");
+    Run(std::string("update AUSPOS set KEY3_KAEFIGNR = 12, KEY3_KAEFIGALPHA = '") + c.letters[1] +
+        "' where KEY1_AUSNR = 102 and KEY1_POSNR = 1");
+    try {
+      const auto animal = TCageSwap(Engine()).Load(12);
+      EXPECT_EQ(c.refused, nullptr) << "loaded";
+      EXPECT_EQ(animal->key, (TRowKey{101, 3}));
+    } catch (const rtl::Exception& e) {
+      ASSERT_NE(c.refused, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.refused);
+    }
+  }
+}
+
 TEST_F(CageCorrectionsTest, ManualFailureWritesNothing) {
   Failing().FailAt(3);
   EXPECT_THROW(TManualNumbers(Failing()).Write(101, {{1, 1, ""}, {2, 2, ""}, {3, 3, ""}}), rtl::Exception);
