@@ -3,6 +3,8 @@
 //   with the number, the letter stays with the animal.
 // - TManualNumbers: the cage numbers and letters of one entry form's animals, typed by hand,
 //   written by key (a position that no longer exists is never inserted).
+// Both give cages by hand, so both ask TCageRegister before they write: a cage number with its
+// letter names one animal (the score entry and the sales desk find the animal by it).
 #pragma once
 
 #include <optional>
@@ -10,9 +12,36 @@
 #include <vector>
 
 #include "app/catalogue/catalogue_order.h"
+#include "app/core/cage_name.h"
 #include "app/core/sql_executor.h"
+#include "platform/rtl/exceptions.h"
 
 namespace kw {
+
+// An animal's cage as a correction would leave it.
+struct TCagePlace {
+  TRowKey key;
+  int kaefignr = 0;
+  std::string alpha;  // trimmed: empty for no letter
+};
+
+// A correction refused because it would put a second animal on a cage; nothing was written.
+class ECageTaken : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
+class TCageRegister {
+ public:
+  explicit TCageRegister(TSqlExecutor& executor) : executor_(executor) {}
+  // The animals of `places` move to them together: refused with ECageTaken ("Käfig-Nummer 59a ist
+  // bereits vergeben") when an animal that does not move holds one of them, or when two of them
+  // are the same. Cage 0 is no cage: the animals not numbered yet all stand there.
+  void CheckFree(const std::vector<TCagePlace>& places);
+
+ private:
+  TSqlExecutor& executor_;
+};
 
 struct TCageAnimal {
   TRowKey key;
@@ -25,7 +54,8 @@ class TCageSwap {
  public:
   explicit TCageSwap(TSqlExecutor& executor) : executor_(executor) {}
   // The animal in the cage: of several rows with the number the one without a letter, else the
-  // first by letter; nothing when no row carries it.
+  // first by letter; nothing when no row carries it. Raises ECageShared, naming the cage, when
+  // two animals hold that number and letter.
   std::optional<TCageAnimal> Load(int kaefignr);
   // Breed, colour and sex agree (the pair may be swapped).
   static bool Compatible(const TCageAnimal& first, const TCageAnimal& second);

@@ -81,6 +81,99 @@ TEST_F(CageCorrectionsTest, ManualNumbersWriteByKeyAndKeepLettersOfEmptyCells) {
   EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY1_AUSNR = 101").at(0).at(0), "4") << "never inserted";
 }
 
+// Form 101 stands in cages 10 to 12 and 20, form 102 in 13, 14 and 16, the unnumbered 106-1 in 0.
+TEST_F(CageCorrectionsTest, ManualNumbersRefuseACageAnotherAnimalHoldsAndWriteNothingOfTheForm) {
+  struct TCase {
+    const char* name;
+    const char* before;  // run first, or nothing
+    std::vector<TManualEntry> typed;
+    const char* refused;  // the message, or nothing: written
+  };
+  const std::vector<TCase> cases = {
+      {"the cage of another form", nullptr, {{1, 41, ""}, {3, 13, ""}}, "Käfig-Nummer 13 ist bereits vergeben"},
+      {"the same number with a free letter", nullptr, {{1, 41, ""}, {3, 13, "a"}}, nullptr},
+      {"a number and letter another form holds", "update AUSPOS set KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 102",
+       {{3, 13, "a"}}, "Käfig-Nummer 13a ist bereits vergeben"},
+      {"the cage of another position of the form", nullptr, {{1, 41, ""}, {3, 11, ""}},
+       "Käfig-Nummer 11 ist bereits vergeben"},
+      {"two positions typed alike", nullptr, {{1, 41, "b"}, {3, 41, "b"}}, "Käfig-Nummer 41b ist bereits vergeben"},
+      {"two positions exchanging their cages", nullptr, {{2, 12, ""}, {3, 11, ""}}, nullptr},
+      // An empty letter cell keeps the row's letter, and the row's letter is what must be free.
+      {"the kept letter taken", "update AUSPOS set KEY3_KAEFIGALPHA = 'c' where KEY1_POSNR = 3 or KEY1_AUSNR = 103",
+       {{3, 15, ""}}, "Käfig-Nummer 15c ist bereits vergeben"},
+      {"the kept letter free", "update AUSPOS set KEY3_KAEFIGALPHA = 'c' where KEY1_AUSNR = 101 and KEY1_POSNR = 3",
+       {{3, 15, ""}}, nullptr},
+      {"a blank letter typed is no letter", nullptr, {{3, 13, " "}}, "Käfig-Nummer 13 ist bereits vergeben"},
+      // Cage 0 is the place of every animal not numbered yet.
+      {"no cage", nullptr, {{3, 0, ""}}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run("update AUSPOS set KEY3_KAEFIGALPHA = ' '");
+    if (c.before) Run(c.before);
+    const std::vector<std::string> before = Cages();
+    try {
+      TManualNumbers(Engine()).Write(101, c.typed);
+      EXPECT_EQ(c.refused, nullptr) << "written";
+      EXPECT_NE(Cages(), before);
+    } catch (const ECageTaken& taken) {
+      ASSERT_NE(c.refused, nullptr) << taken.what();
+      EXPECT_STREQ(taken.what(), c.refused);
+      EXPECT_EQ(Cages(), before) << "nothing of the form is stored";
+    }
+    // Back to the numbering of the fixture for the next case.
+    PutFixture();
+    TCageNumbering numbering(Engine());
+    numbering.Write(numbering.Plan(TNumberingRange{}, 10));
+  }
+}
+
+TEST_F(CageCorrectionsTest, ASwapThatWouldPutALetteredAnimalOnATakenCageIsRefused) {
+  // 12a swapped with 15 would become 15a, which 103-1 holds beside 15.
+  Run("update AUSPOS set KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 101 and KEY1_POSNR = 3");
+  Run("update AUSPOS set KEY3_KAEFIGNR = 15, KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 102 and KEY1_POSNR = 2");
+  TCageSwap swap(Engine());
+  const auto lettered = swap.Load(12), plain = swap.Load(15);
+  ASSERT_EQ(plain->key, (TRowKey{103, 1}));
+  try {
+    swap.Swap(*lettered, *plain);
+    ADD_FAILURE() << "swapped onto a taken cage";
+  } catch (const ECageTaken& taken) {
+    EXPECT_STREQ(taken.what(), "Käfig-Nummer 15a ist bereits vergeben");
+  }
+  EXPECT_EQ(Cage(101, 3), "12a Richter 12");
+  EXPECT_EQ(Cage(103, 1), "15 Richter 15");
+  // Two animals without letters go into each other's cages.
+  swap.Swap(*swap.Load(11), *swap.Load(13));
+  EXPECT_EQ(Cage(101, 2), "13 Richter 13");
+}
+
+// 102-1 given cage 12 beside 101-3 before cages were checked: the swap cannot tell which of the
+// two it moves, unless one of them has a letter and the plain cage is meant.
+TEST_F(CageCorrectionsTest, ASwapRefusesACageTwoAnimalsShare) {
+  struct TCase {
+    const char* letters;  // of 101-3 and 102-1
+    const char* refused;  // the message, or nothing: 101-3 loaded
+  };
+  for (const TCase& c : std::vector<TCase>{{"  ", "Käfig-Nummer 12 ist mehrfach vergeben"},
+                                           {"aa", "Käfig-Nummer 12a ist mehrfach vergeben"},
+                                           {" a", nullptr}}) {
+    SCOPED_TRACE(c.letters);
+    Run(std::string("update AUSPOS set KEY3_KAEFIGALPHA = '") + c.letters[0] +
+        "' where KEY1_AUSNR = 101 and KEY1_POSNR = 3");
+    Run(std::string("update AUSPOS set KEY3_KAEFIGNR = 12, KEY3_KAEFIGALPHA = '") + c.letters[1] +
+        "' where KEY1_AUSNR = 102 and KEY1_POSNR = 1");
+    try {
+      const auto animal = TCageSwap(Engine()).Load(12);
+      EXPECT_EQ(c.refused, nullptr) << "loaded";
+      EXPECT_EQ(animal->key, (TRowKey{101, 3}));
+    } catch (const rtl::Exception& e) {
+      ASSERT_NE(c.refused, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.refused);
+    }
+  }
+}
+
 TEST_F(CageCorrectionsTest, ManualFailureWritesNothing) {
   Failing().FailAt(3);
   EXPECT_THROW(TManualNumbers(Failing()).Write(101, {{1, 1, ""}, {2, 2, ""}, {3, 3, ""}}), rtl::Exception);

@@ -183,9 +183,13 @@ void TFKatalog::BtnKatalogClick() {
     // Refused before any cage is written.
     return refuse_start([&problem] { ui::ShowMessage(*problem); });
   }
-  if (!plan.whole_show && plan.collisions > 0 &&
-      !ShowNote({{rtl::Format("Die neuen Käfig-Nummern sind bei %d %s außerhalb der Auswahl schon vergeben. "
-                              "Trotzdem katalogisieren?",
+  // The whole show leaves out the animals without an order department, and such an animal may
+  // carry a number given by hand: it keeps it, so a new cage would be shared.
+  if (plan.collisions > 0 &&
+      !ShowNote({{rtl::Format(plan.whole_show ? "Die neuen Käfig-Nummern sind bei %d nicht nummerierten %s schon "
+                                                "vergeben. Trotzdem katalogisieren?"
+                                              : "Die neuen Käfig-Nummern sind bei %d %s außerhalb der Auswahl schon "
+                                                "vergeben. Trotzdem katalogisieren?",
                               {plan.collisions, plan.collisions == 1 ? "Tier" : "Tieren"})},
                  0,
                  ui::clWindow,

@@ -271,6 +271,23 @@ TEST_F(CatalogueWindowsTest, PartialPassAsksWhenItsNumbersAreCarriedOutside) {
   EXPECT_EQ(Rows("select KEY3_KAEFIGNR from AUSPOS where KEY1_AUSNR = 104 and KEY1_POSNR = 2").at(0).at(0), "2");
 }
 
+// 106-1 has no order department, so the whole show's pass leaves it out; given cage 12 by hand
+// it would keep it beside the animal numbered 12.
+TEST_F(CatalogueWindowsTest, WholePassAsksWhenAnAnimalItLeavesOutCarriesOneOfItsNumbers) {
+  Run("update AUSPOS set KEY3_KAEFIGNR = 12 where KEY1_AUSNR = 106");
+  TFKatalog hub(Engine());
+  In(hub, [&] {
+    driver.Type(hub.EdKatBeginn_Kaefignr, "10");
+    ExpectNote({"Die neuen Käfig-Nummern sind bei 1 nicht nummerierten Tier schon vergeben. Trotzdem "
+                "katalogisieren?"},
+               "Nein");
+    driver.Click(hub.BtnKatalog);
+    EXPECT_EQ(hub.LKatfehlerfrei.Caption(), "");
+  });
+  EXPECT_EQ(Flag(), "N");
+  EXPECT_EQ(Rows("select count(*) as N from AUSPOS where KEY3_KAEFIGNR = 12").at(0).at(0), "1");
+}
+
 TEST_F(CatalogueWindowsTest, PreparationMixesUndoesAndRefusesABadCondition) {
   TFKatalogVorarbeiten window(Engine());
   Run("update KONDA1 set POSERFKEY1 = 'J'");
@@ -377,6 +394,33 @@ TEST_F(CatalogueWindowsTest, ManualWindowLoadsAFormAndWritesItsRowsOnly) {
   });
   EXPECT_EQ(Cages()[5], "102-2:900");
   EXPECT_EQ(Cages()[6], "102-3:41ä");
+}
+
+// A cage that another animal holds is refused by its name with nothing of the form stored; the
+// typed numbers stay for correction, and with a free letter they are taken over.
+TEST_F(CatalogueWindowsTest, ManualWindowRefusesACageAnotherAnimalHolds) {
+  // Form 101 stands in 11 to 14, form 102 in 21 to 23.
+  Run("update AUSPOS set KEY3_KAEFIGNR = 10 + KEY1_POSNR + 10 * (KEY1_AUSNR - 101)");
+  const Strings before = Cages();
+  TFManuell window(Engine());
+  In(window, [&] {
+    driver.OnMessage("nicht gefunden", ui::mrOk);  // the fixture's breeds are not in the sample standard
+    driver.Type(window.EdAusnr, "102");
+    driver.Click(window.BtnOK);
+    window.SGrdAuspos.SetCells(7, 1, "45");
+    window.SGrdAuspos.SetCells(7, 3, "11");
+    driver.ExpectMessage("Käfig-Nummer 11 ist bereits vergeben");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(Cages(), before);
+    EXPECT_EQ(window.EdAusnr.Text(), "102");
+    EXPECT_EQ(window.SGrdAuspos.Cells(7, 3), "11");
+    window.SGrdAuspos.SetCells(8, 3, "a");
+    driver.Click(window.BtnUebernehmen);
+    EXPECT_EQ(window.EdAusnr.Text(), "0");
+  });
+  EXPECT_EQ(Cages()[0], "101-1:11");
+  EXPECT_EQ(Cages()[4], "102-1:45");
+  EXPECT_EQ(Cages()[6], "102-3:11a");
 }
 
 // The cage cells as a user types them: each form's typing starts at row 1's "KäfigNr", after a

@@ -1,7 +1,8 @@
 // The manual cage numbers window under Qt with real key events: the form number (empty, refused,
 // valid) loaded in each way, and a loaded form's cage number and letter (empty, refused, valid)
 // taken over, left or abandoned in each way; then where the focus is, how many messages came and
-// what the form's cages hold. The take-over writes only the form whose number the window shows.
+// what the form's cages hold. The take-over writes only the form whose number the window shows,
+// and never a cage that another animal holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,8 +92,9 @@ TEST_F(ManualNumbersKeyboardQtTest, OnlyTheShownFormsCheckedNumbersAreTakenOver)
     std::string value;
     std::string holds;  // after the take-over; empty: refused
   };
-  const std::vector<TCell> cells = {{7, "", ""}, {7, "x", ""}, {7, "33", "33  12  21  22 "},
-                                    {8, "ab", ""}, {8, "b", "11b 12  21  22 "}};
+  // 21 is form 102's first cage, 12 the form's own second one: both refused.
+  const std::vector<TCell> cells = {{7, "", ""},   {7, "x", ""},  {7, "33", "33  12  21  22 "}, {7, "21", ""},
+                                    {7, "12", ""}, {8, "ab", ""}, {8, "b", "11b 12  21  22 "}};
   for (const TCell& cell : cells) {
     for (int way = 0; way < 4; ++way) {
       const TTake how = static_cast<TTake>(way);

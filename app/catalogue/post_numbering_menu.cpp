@@ -238,6 +238,8 @@ void TFTauschen::BtnOKClick() {
   }
   try {
     TCageSwap(executor_).Swap(*first_, *second_);
+  } catch (const ECageTaken& taken) {
+    ui::ShowMessage(taken.what());
   } catch (const std::exception& error) {
     ShowStepFailed("Die Käfig-Nummern wurden nicht getauscht.", error);
   }
@@ -414,6 +416,10 @@ bool TFManuell::NummernPruefenUndSchreiben() {
   }
   try {
     TManualNumbers(executor_).Write(loaded_ausnr_, entries);
+  } catch (const ECageTaken& taken) {
+    // The typed numbers stay in the grid to be corrected.
+    ui::ShowMessage(taken.what());
+    return false;
   } catch (const std::exception& error) {
     ShowStepFailed("Die Käfig-Nummern wurden nicht übernommen.", error);
     return false;

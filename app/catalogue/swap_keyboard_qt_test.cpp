@@ -1,6 +1,7 @@
 // "Käfig-Nummern tauschen" under Qt with real key events: a pair is loaded, one of its numbers is
 // changed or left, and the swap is asked for in each way a user has; the swap takes the numbers
-// the fields show, checked as a loading checks them, or nothing.
+// the fields show, checked as a loading checks them, or nothing, and never puts an animal on a
+// cage that another holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,10 +25,13 @@ TEST_F(SwapKeyboardQtTest, TheSwapTakesTheNumbersTheFieldsShow) {
   TFNR box;
   TFTauschen window(Engine());
   auto& w = window;
-  // Cages 11, 12, 13 (form 101), 21, 22 (102) and 31 (103) hold one class; 23 (102) and 41
-  // (104) another.
+  // Cages 11, 12, 13a (form 101), 21, 22 (102) and 31 (103) hold one class; 23 (102) and 41
+  // (104) another; 12a (104) a third.
   const auto prepare = [&] {
-    Run("update AUSPOS set KEY3_KAEFIGNR = 10 + KEY1_POSNR + 10 * (KEY1_AUSNR - 101) where KEY1_AUSNR > 100");
+    Run("update AUSPOS set KEY3_KAEFIGNR = 10 + KEY1_POSNR + 10 * (KEY1_AUSNR - 101), KEY3_KAEFIGALPHA = ' ' "
+        "where KEY1_AUSNR > 100");
+    Run("update AUSPOS set KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 101 and KEY1_POSNR = 3");
+    Run("update AUSPOS set KEY3_KAEFIGNR = 12, KEY3_KAEFIGALPHA = 'a' where KEY1_AUSNR = 104 and KEY1_POSNR = 2");
   };
   const auto stored = [&] {
     std::string s;
@@ -64,6 +68,9 @@ TEST_F(SwapKeyboardQtTest, TheSwapTakesTheNumbersTheFieldsShow) {
       {"zweite auf 99 (nicht vergeben), Klick OK", 2, "99", TWay::kClickOk, "EdKaefignr2", 1, unchanged},
       {"erste auf 99 (nicht vergeben), Alt+O", 1, "99", TWay::kAltOk, "EdKaefignr1", 1, unchanged},
       {"zweite auf x, Alt+O", 2, "x", TWay::kAltOk, "EdKaefignr2", 1, unchanged},
+      // 13a keeps its letter and would stand in 12a, which another animal holds.
+      {"erste auf 13 (würde 12a), Alt+O", 1, "13", TWay::kAltOk, "EdKaefignr1", 1, unchanged},
+      {"erste auf 13 (würde 12a), Klick OK", 1, "13", TWay::kClickOk, "EdKaefignr1", 1, unchanged},
       {"zweite auf 13, Alt+A", 2, "13", TWay::kAltCancel, "EdKaefignr1", 0, unchanged},
       {"zweite auf 13, Alt+E", 2, "13", TWay::kAltEnd, "(zu)", 0, unchanged},
   };

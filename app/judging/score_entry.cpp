@@ -94,6 +94,17 @@ TGridPlace GridPlace(int index) {
   return {index % kScoreBlockRows + 1, index / kScoreBlockRows * kScoreBlockColumns};
 }
 
+std::vector<std::string> SharedCages(const std::vector<TCageRow>& rows) {
+  std::vector<std::string> shared;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const TCageRow &row = rows[i], &before = rows[i - 1];
+    if (row.cage != before.cage || rtl::TrimRight(row.letter) != rtl::TrimRight(before.letter)) continue;
+    const std::string name = CageName(row.cage, row.letter);
+    if (shared.empty() || shared.back() != name) shared.push_back(name);
+  }
+  return shared;
+}
+
 TScorePrizeTable TScoreStore::LoadPrizeTable() const {
   std::string names;
   for (int i = 1; i <= 20; ++i) names += "BEZ" + std::to_string(i) + ", ";
@@ -147,10 +158,9 @@ int TScoreStore::Save(const TScore& score) {
   }
   TTransactionGuard transaction(executor_, kAliasShow);
   const auto found = find_cage_->Query({{"k", std::to_string(score.cage)}, {"a", score.letter}});
-  if (found.empty())
-    throw rtl::Exception("Käfig-Nr. " + std::to_string(score.cage) + rtl::TrimRight(score.letter) +
-                         " ist nicht im Katalog");
-  const TSqlRow& row = found.front();
+  const TSqlRow* animal = TheAnimalOfCage(found, score.cage, score.letter);
+  if (!animal) throw rtl::Exception("Käfig-Nr. " + CageName(score.cage, score.letter) + " ist nicht im Katalog");
+  const TSqlRow& row = *animal;
   write_cage_->Execute({{"pu", std::to_string(score.points)},
                         {"no", score.note},
                         {"pr", score.prize.empty() ? " " : score.prize},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/cage_name.h"
 #include "app/core/sql_executor.h"
 
 namespace kw {
@@ -68,6 +69,11 @@ struct TCageRow {
   int points = 0;
 };
 
+// The cages of a list (in cage order) that more than one animal holds, by name. A result typed
+// for such a cage cannot tell its animal: a show numbered by hand before cages were checked may
+// hold them.
+std::vector<std::string> SharedCages(const std::vector<TCageRow>& rows);
+
 // One cage's result as it is written.
 struct TScore {
   int cage = 0;
@@ -93,7 +99,8 @@ class TScoreStore {
   std::vector<TCageRow> OpenCages() const;
   // Writes the result into the one row of that cage and letter, in one transaction committed
   // with flush. Returns how the count of judged animals changes (-1, 0, +1). Raises
-  // rtl::Exception, with nothing written, when the cage has no row or the engine fails.
+  // rtl::Exception, with nothing written, when the cage has no row or more than one, or the
+  // engine fails.
   int Save(const TScore& score);
 
  private:

@@ -1,6 +1,7 @@
 // The score entry's edit line under Qt with real key events: "f.Kl." with no flag, a refused and
 // an allowed letter, left or saved from in each way a user has; then where the focus is, how many
-// messages came, what the first cage holds and what the grid shows for it.
+// messages came, what the first cage holds and what the grid shows for it. The range likewise,
+// also over a cage that two animals share.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -181,6 +182,15 @@ TEST_F(ScoreEntryKeyboardQtTest, TheRangeIsCheckedHoweverItIsShown) {
   const auto stored = [&] { return "Gitter \"" + grid + "\""; };
   enum class TRangeWay { kTab, kReturn, kClickShow, kAltShow, kAltEnd };
   const char* const way_names[] = {"Tab", "Return", "Klick Anzeigen", "Alt+A", "Alt+E"};
+  const auto show = [&w](TRangeWay how) {
+    switch (how) {
+      case TRangeWay::kTab: kwtest::Tab(); break;
+      case TRangeWay::kReturn: kwtest::Return(); break;
+      case TRangeWay::kClickShow: qtfe::MouseClick(w.BtnSuchen); break;
+      case TRangeWay::kAltShow: qtfe::PressAlt('a'); break;
+      case TRangeWay::kAltEnd: qtfe::PressAlt('e'); break;
+    }
+  };
   std::vector<kwtest::TKeyboardRow> rows;
   for (bool to : {false, true}) {
     ui::TEdit& field = to ? w.EdBisKaefig : w.EdVonKaefig;
@@ -195,7 +205,7 @@ TEST_F(ScoreEntryKeyboardQtTest, TheRangeIsCheckedHoweverItIsShown) {
           AddCages(3);
           grid.clear();
         };
-        row.act = [&w, &grid, &field, to, value = value, how] {
+        row.act = [&w, &grid, &field, &show, to, value = value, how] {
           // "von" is typed with "bis" at 3 already; "bis" after "von" 1.
           if (to) {
             qtfe::TypeAtKeyboard("1\t");
@@ -204,13 +214,7 @@ TEST_F(ScoreEntryKeyboardQtTest, TheRangeIsCheckedHoweverItIsShown) {
           }
           field.SetText("");
           qtfe::TypeAtKeyboard(value);
-          switch (how) {
-            case TRangeWay::kTab: kwtest::Tab(); break;
-            case TRangeWay::kReturn: kwtest::Return(); break;
-            case TRangeWay::kClickShow: qtfe::MouseClick(w.BtnSuchen); break;
-            case TRangeWay::kAltShow: qtfe::PressAlt('a'); break;
-            case TRangeWay::kAltEnd: qtfe::PressAlt('e'); break;
-          }
+          show(how);
           grid = w.SGrdBewErf.Cells(0, 1) + "-" + w.SGrdBewErf.Cells(0, 2 + (to ? 1 : 0));
         };
         // What the list shows: "von" 2 to "bis" 3, 1 to 3, or, with an empty number (0), none.
@@ -232,6 +236,31 @@ TEST_F(ScoreEntryKeyboardQtTest, TheRangeIsCheckedHoweverItIsShown) {
         }
         rows.push_back(row);
       }
+    }
+  }
+  // A range refused as a whole, over cage 2, which two animals hold (a show numbered before cages
+  // were checked), or wider than a list: one message however it is shown, and no list, so no line
+  // waits to be written to either animal.
+  for (const std::string to : {"3", "70"}) {
+    for (int way = 0; way < 4; ++way) {
+      const TRangeWay how = static_cast<TRangeWay>(way);
+      const std::string refusal = to == "70" ? "über 60" : "Käfig 2 zweimal";
+      rows.push_back({"bis \"" + to + "\" (" + refusal + "), " + way_names[way],
+                      [this, &grid] {
+                        Empty();
+                        AddCages(3);
+                        kwtest::TAnimal other;
+                        other.ausnr = 2;
+                        other.cage = 2;
+                        Add(other);
+                        grid.clear();
+                      },
+                      [&w, &grid, &show, to, how] {
+                        qtfe::TypeAtKeyboard("1\t" + to);
+                        show(how);
+                        grid = w.SGrdBewErf.Cells(0, 1) + "-" + w.EdKaefig.Text();
+                      },
+                      w.EdVonKaefig.Name(), 1, "Gitter \"-\""});
     }
   }
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::MouseClick(w.BtnEnde); });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/judging/judging_test_support.h"
 
 namespace kw {
@@ -134,6 +136,33 @@ TEST_F(ScoreStoreTest, ListReadsOneRowMoreThanItShows) {
   EXPECT_EQ(list[2].cage, 30);
   EXPECT_EQ(list[2].letter, "a");
   EXPECT_TRUE(store.LoadList(500, 510).empty());
+}
+
+// A show numbered by hand before cages were checked: forms 15 and 16 both in cage 59.
+TEST_F(ScoreStoreTest, ACageTwoAnimalsShareIsNamedAndNeitherIsWritten) {
+  kwtest::TAnimal a;
+  for (const auto& [ausnr, cage, letter] : std::vector<std::tuple<int, int, std::string>>{
+           {15, 58, " "}, {15, 59, " "}, {16, 59, " "}, {16, 60, "a"}, {17, 60, "a"}, {17, 60, "b"}, {18, 61, "a"}}) {
+    a.ausnr = ausnr;
+    a.posnr = cage * 10 + letter[0];
+    a.cage = cage;
+    a.letter = letter;
+    Add(a);
+  }
+  TScoreStore store(Executor());
+  EXPECT_EQ(SharedCages(store.LoadList(58, 61)), (std::vector<std::string>{"59", "60a"}));
+  EXPECT_TRUE(SharedCages(store.LoadList(60, 60)).size() == 1);
+  EXPECT_TRUE(SharedCages(store.LoadList(61, 62)).empty());
+  for (const auto& [cage, letter] : std::vector<std::pair<int, std::string>>{{59, " "}, {60, "a"}}) {
+    try {
+      store.Save({cage, letter, 95, "sg", "E", 0, " "});
+      ADD_FAILURE() << "a shared cage was written";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), "Käfig-Nummer " + CageName(cage, letter) + " ist mehrfach vergeben");
+    }
+  }
+  EXPECT_EQ(store.JudgedCount(), 0);
+  EXPECT_EQ(store.Save({58, " ", 95, "sg", "E", 0, " "}), 1);
 }
 
 TEST_F(ScoreStoreTest, AFailedWriteLeavesTheCageAsItWas) {

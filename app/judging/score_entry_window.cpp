@@ -6,6 +6,7 @@
 #include "app/core/field_routines.h"
 #include "app/judging/judging_window_support.h"
 #include "platform/rtl/convert.h"
+#include "platform/rtl/flag_scope.h"
 #include "platform/rtl/utf8_string.h"
 #include "platform/ui/application.h"
 
@@ -220,7 +221,9 @@ void TFBewErf::EdVonKaefigExit() {
 }
 
 void TFBewErf::EdBisKaefigExit() {
-  if (Ending() || !FFn->GanzzahlPruefen(EdBisKaefig)) return;
+  // A range refused from "Anzeigen" (Alt+A in "bis") puts the focus back to "von": leaving "bis"
+  // for it shows nothing a second time.
+  if (Ending() || showing_ || !FFn->GanzzahlPruefen(EdBisKaefig)) return;
   ListeAnzeigen();
 }
 
@@ -231,6 +234,7 @@ void TFBewErf::BtnSuchenClick() {
 }
 
 void TFBewErf::ListeAnzeigen() {
+  const rtl::FlagScope showing(showing_);
   const int from = rtl::StrToIntDef(EdVonKaefig.Text(), 0);
   const int to = rtl::StrToIntDef(EdBisKaefig.Text(), 0);
   std::vector<TCageRow> rows;
@@ -248,6 +252,17 @@ void TFBewErf::ListeAnzeigen() {
     ShowJudgingNote({"Es können maximal 60 Postitionen (Käfig-Nummern) in einem Durchgang erfasst werden.",
                      "Damit Korrekturen (Zeile ausgelassen oder doppelt erfasst) übersichtlich bleiben, sollte jede "
                      "Spalte der PR-Liste einzeln aufgerufen werden"});
+    EdVonKaefig.SetFocus();
+    return;
+  }
+  // A cage that two animals hold: the lines typed for it could not tell which animal the judge
+  // meant, so the list waits until the catalogue gives each animal a cage of its own.
+  if (const std::vector<std::string> shared = SharedCages(rows); !shared.empty()) {
+    std::vector<std::string> lines;
+    for (const std::string& cage : shared) lines.push_back(SharedCageText(cage));
+    lines.push_back("Gleiche Käfig-Nummern müssen mit zusätzlichen Buchstaben wie a, b, c usw. eindeutig gemacht "
+                    "werden (Katalogisieren: Meldung nachträglich katalogisieren)");
+    ShowJudgingNote(lines, {ui::clWindow, ui::clRed});
     EdVonKaefig.SetFocus();
     return;
   }
@@ -389,8 +404,7 @@ bool TFBewErf::BewertungSchreiben() {
     store_.Save(score);
   } catch (const std::exception& error) {
     // Nothing of this cage is stored: the line stays on it for another try.
-    ShowJudgingNote({"Die Bewertung für Käfig-Nr. " + std::to_string(score.cage) + rtl::TrimRight(score.letter) +
-                         " wurde nicht gespeichert:",
+    ShowJudgingNote({"Die Bewertung für Käfig-Nr. " + CageName(score.cage, score.letter) + " wurde nicht gespeichert:",
                      error.what()},
                     {ui::clWindow, ui::clRed});
     EdPunkte.SetFocus();

@@ -116,6 +116,7 @@ class TFBewErf : public ui::TForm {
   TScoreStore store_;
   TScorePrizeTable prizes_;
   std::vector<TCageRow> rows_;  // the list as loaded, for the letters as stored
+  bool showing_ = false;        // a list is being looked up and shown
   TFHilfe_Bewerf help_;
 };
 

@@ -119,6 +119,31 @@ TEST_F(ScoreEntryWindowTest, AListIsTypedCageByCage) {
   });
 }
 
+// Forms 15 and 16 given cage 59 both, before cages were checked: a list over it is refused by the
+// cage's name, so no line is typed for either animal; a list beside it is typed as ever.
+TEST_F(ScoreEntryWindowTest, AListWithACageTwoAnimalsShareIsRefused) {
+  AddCages(3, 58);
+  kwtest::TAnimal other;
+  other.ausnr = 16;
+  other.cage = 59;
+  Add(other);
+  In([&] {
+    ExpectNote({"Käfig-Nummer 59 ist mehrfach vergeben",
+                "Gleiche Käfig-Nummern müssen mit zusätzlichen Buchstaben wie a, b, c usw. eindeutig gemacht werden "
+                "(Katalogisieren: Meldung nachträglich katalogisieren)"});
+    Range(58, 60);
+    EXPECT_EQ(window.SGrdBewErf.Cells(0, 1), "");
+    EXPECT_EQ(window.EdKaefig.Text(), "");
+    EXPECT_EQ(window.ActiveControl(), &window.EdVonKaefig);
+    Range(60, 60);
+    Result("5", "5");
+    ExpectNote({"Für 3 Nummern sind noch keine Bewertungen erfasst", "Sollen die Nummern angezeigt werden?"}, "Nein");
+    driver.Click(window.BtnEnde);
+  });
+  EXPECT_EQ(Rows("select KEY3_KAEFIGNR, NOTE, PREIS from AUSPOS order by KEY3_KAEFIGNR, KEY1_AUSNR"),
+            (std::vector<TSqlRow>{{"58", " ", " "}, {"59", " ", " "}, {"59", " ", " "}, {"60", "sg", "E"}}));
+}
+
 TEST_F(ScoreEntryWindowTest, TheJudgedCountIsWhatIsStored) {
   AddCages(3);
   Run("update AUSPOS set NOTE = 'sg' where KEY3_KAEFIGNR = 3");

@@ -1,6 +1,7 @@
 #include "app/papers/sale_desk.h"
 
 #include "app/core/aliases.h"
+#include "app/core/cage_name.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "app/masterdata/address_search.h"
@@ -210,6 +211,8 @@ void TFTvkDirekt::BtnSuchenClick() {
     BtnLoeschen.SetEnabled(true);
     if (const auto buyer = store_.BuyerOf(*cage)) ShowSoldTo(buyer);
     EdKaefigAlpha.SetText(" ");
+  } catch (const ECageShared& shared) {
+    RefuseCage(shared.Message());
   } catch (const rtl::Exception& e) {
     ShowNR({e.Message()});
   }

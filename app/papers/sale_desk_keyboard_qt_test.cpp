@@ -1,7 +1,7 @@
 // The sales desk under Qt with real key events: an animal is shown and the buyer's name typed, then
 // the cage number or the name is changed to an empty, a refused or a valid value and left, shown
 // or bought from in each way a user has; then where the focus is, how many messages came and
-// what the sales hold.
+// what the sales hold. A cage that two animals share is refused as one that does not exist.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +33,9 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
     SaleAnimal(12, " ", 25);
     SaleAnimal(1234, " ", 40);
     SaleAnimal(13, " ", 0);
+    // Cage 77 given to two animals before cages were checked: shown, it would be sold to either.
+    SaleAnimal(77, " ", 30, "N", 1);
+    SaleAnimal(77, " ", 30, "N", 2);
   };
   const auto stored = [this] {
     std::string s;
@@ -52,7 +55,7 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
     std::vector<TValue> values;
   };
   const std::vector<TField> fields = {
-      {w.EdKaefigNr, {{"", true}, {"x", true}, {"99", true}, {"13", true}, {"1234", false}}},
+      {w.EdKaefigNr, {{"", true}, {"x", true}, {"99", true}, {"13", true}, {"77", true}, {"1234", false}}},
       {w.EdName, {{"", true}, {"Karl", false}}},
   };
   std::vector<kwtest::TKeyboardRow> rows;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "app/masterdata/address_search.h"
 #include "app/papers/sales_test_support.h"
 #include "app/papers/sale_texts.h"
@@ -231,6 +235,41 @@ TEST_F(SaleDeskTest, AFailedCancellationKeepsTheSale) {
   EXPECT_THROW(store.Cancel({12, " "}), rtl::Exception);
   EXPECT_EQ(Value("select VERKAUFT from AUSPOS where KEY3_KAEFIGNR = 12"), "J");
   EXPECT_EQ(Value("select VTNAME from VERKTIERE where VTKAEFIGNR = 12"), "Käufer Karl");
+}
+
+// Cage 77 given to forms 1 and 2 both, before cages were checked: each write that finds its animal
+// by the cage is refused by the cage's name, and neither animal is written. 77a is a cage of its own.
+TEST_F(SaleDeskTest, ACageTwoAnimalsShareIsNamedAndNeitherIsWritten) {
+  SaleAnimal(77, " ", 30, "N", 1);
+  SaleAnimal(77, " ", 30, "N", 2);
+  SaleAnimal(77, "a", 30, "N", 2);
+  TSaleStore store(Executor());
+  const TCage shared{77, " "};
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"Verkauf", [&] { store.Sell(shared, {100, "Käufer Karl"}); }},
+      {"Storno", [&] { store.Cancel(shared); }},
+      {"verkauft erfasst", [&] { store.MarkSold(shared); }},
+      {"Kennzeichen verkauft", [&] { store.SetSold(shared, "J"); }},
+      {"Vk-Preis", [&] { store.SetPrice(shared, 45); }},
+  };
+  const auto holds = [&] {
+    return Joined("select KEY1_AUSNR, KEY3_KAEFIGALPHA, VERKAUFT, VK_PREIS from AUSPOS where KEY3_KAEFIGNR = 77 "
+                  "order by KEY1_AUSNR, KEY3_KAEFIGALPHA") +
+           " Käufer " + Value("select COUNT(*) as N from VERKTIERE");
+  };
+  const std::string before = holds();
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    try {
+      write();
+      ADD_FAILURE() << "a shared cage was written";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), "Käfig-Nummer 77 ist mehrfach vergeben");
+    }
+    EXPECT_EQ(holds(), before);
+  }
+  EXPECT_EQ(store.Sell({77, "a"}, {100, "Käufer Karl"}), TSaleOutcome::kDone);
+  EXPECT_EQ(Value("select KEY1_AUSNR from AUSPOS where VERKAUFT = 'J' and KEY3_KAEFIGNR = 77"), "2");
 }
 
 TEST(SaleTextsTest, AmountsExactToTheCentAndCages) {

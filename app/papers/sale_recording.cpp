@@ -1,6 +1,7 @@
 #include "app/papers/sale_recording.h"
 
 #include "app/core/aliases.h"
+#include "app/core/cage_name.h"
 #include "app/core/field_routines.h"
 #include "app/core/message_box.h"
 #include "platform/rtl/convert.h"
@@ -122,11 +123,14 @@ std::optional<TCage> TFTvkErf::CageOf(ui::TEdit& number, ui::TEdit& letter) {
 }
 
 std::optional<TSaleAnimal> TFTvkErf::Find(const TCage& cage) {
-  std::optional<TSaleAnimal> animal = store_.Animal(cage);
-  if (!animal) {
-    ShowNR({kNoSuchCage});
-    Clear();
+  std::optional<TSaleAnimal> animal;
+  try {
+    animal = store_.Animal(cage);
+    if (!animal) ShowNR({kNoSuchCage});
+  } catch (const ECageShared& shared) {
+    ShowNR({shared.Message()});
   }
+  if (!animal) Clear();
   return animal;
 }
 

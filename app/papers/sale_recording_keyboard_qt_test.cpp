@@ -1,6 +1,7 @@
 // The recording of sales made outside the desk under Qt with real key events: in each of its three
 // parts a field gets an empty, a refused or a valid value and is left or saved from in each way a
-// user has; then where the focus is, how many messages came and what the animals hold.
+// user has; then where the focus is, how many messages came and what the animals hold. A cage
+// that two animals share is refused in each part as one that does not exist.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +31,9 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
     Run("delete from AUSPOS");
     SaleAnimal(12, " ", 25);
     SaleAnimal(13, " ", 0);
+    // Cage 77 given to two animals before cages were checked: neither is written.
+    SaleAnimal(77, " ", 30, "N", 1);
+    SaleAnimal(77, " ", 30, "N", 2);
   };
   const auto stored = [this] {
     std::string s;
@@ -37,7 +41,8 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
       s += "[" + kwtest::JoinCells(r) + "]";
     return s;
   };
-  const std::string before = "[12|N|25][13|N|0]";
+  const std::string shared = "[77|N|30][77|N|30]";
+  const std::string before = "[12|N|25][13|N|0]" + shared;
   using kwtest::TWay;
   // A value typed into a field: `refused` when leaving the field refuses it (one message, the
   // focus kept); a save from it brings `messages` and leaves `holds`. Return presses the part's
@@ -67,15 +72,15 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
     ui::TEdit& elsewhere;
     std::vector<TField> fields;
   };
-  const std::string sold = "[12|J|25][13|N|0]";
-  const std::string priced = "[12|N|30][13|N|0]";
+  const std::string sold = "[12|J|25][13|N|0]" + shared;
+  const std::string priced = "[12|N|30][13|N|0]" + shared;
   const std::vector<TPart> parts = {
       {w.EdKaefignr, nullptr, nullptr, "", w.BtnOK, w.EdKaefigNr_Aend,
        {{w.EdKaefignr,
          w.EdKaefigalpha.Name(),
          w.BtnEnde.Name(),
          {{"", false, 1, before}, {"x", true, 0, before}, {"99", false, 1, before}, {"13", false, 1, before},
-          {"12", false, 0, sold}}}}},
+          {"77", false, 1, before}, {"12", false, 0, sold}}}}},
       {w.EdKaefigNr_Aend, &w.BtnSuchen_Aend, &w.Edverkauft_JN, "j", w.BtnOK_Aend, w.EdKaefignr,
        {{w.EdKaefigNr_Aend,
          w.EdKaefigalpha_Aend.Name(),
@@ -84,6 +89,7 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
           {"x", true, 0, before, 1},
           {"99", false, 1, before, 1},
           {"13", false, 1, before, 1},
+          {"77", false, 1, before, 1},
           {"12", false, 0, sold}}},
         {w.Edverkauft_JN,
          w.BtnSuchen_Aend.Name(),
@@ -96,13 +102,14 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
          {{"", false, 1, before, 1},
           {"x", true, 0, before, 1},
           {"99", false, 1, before, 1},
+          {"77", false, 1, before, 1},
           // A price given to an animal not for sale puts it on sale.
-          {"13", false, 0, "[12|N|25][13|N|30]", 0, w.EdNachVkPreis.Name()},
+          {"13", false, 0, "[12|N|25][13|N|30]" + shared, 0, w.EdNachVkPreis.Name()},
           {"12", false, 0, priced, 0, w.EdNachVkPreis.Name()}}},
         {w.EdNachVkPreis,
          w.BtnNachVkPreisSuchen.Name(),
          w.EdNachKaefigalpha.Name(),
-         {{"", false, 0, "[12|N|0][13|N|0]"}, {"x", true, 0, before}, {"-5", false, 1, before},
+         {{"", false, 0, "[12|N|0][13|N|0]" + shared}, {"x", true, 0, before}, {"-5", false, 1, before},
           {"30", false, 0, priced}}}}},
   };
   std::vector<kwtest::TKeyboardRow> rows;

@@ -1,6 +1,7 @@
 #include "app/papers/sale_store.h"
 
 #include "app/core/aliases.h"
+#include "app/core/cage_name.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/exceptions.h"
 
@@ -33,8 +34,9 @@ std::optional<TSaleAnimal> TSaleStore::Animal(const TCage& cage) const {
       kAliasShow, std::string("select KEY2_GESCHLECHT, RASSETEXT, FARBETEXT, VK_PREIS, VERKAUFT, NAME from AUSPOS where ") +
                 kCageCondition,
       CageParams(cage));
-  if (rows.empty()) return std::nullopt;
-  const TSqlRow& r = rows.front();
+  const TSqlRow* animal = TheAnimalOfCage(rows, cage.number, cage.letter);
+  if (!animal) return std::nullopt;
+  const TSqlRow& r = *animal;
   return TSaleAnimal{r.at(0), r.at(1), r.at(2), rtl::StrToIntDef(r.at(3), 0), r.at(4), r.at(5)};
 }
 

@@ -52,6 +52,8 @@ class TSaleStore {
   int DrawBuyerNumber();
   double CommissionRate() const;  // KONDA1.PROV_TVK, percent
 
+  // The animal of the cage; raises ECageShared, naming the cage, when more than one animal holds
+  // it. Every write below looks its animal up so: a shared cage is written to neither.
   std::optional<TSaleAnimal> Animal(const TCage& cage) const;
   std::optional<TSaleBuyer> BuyerOf(const TCage& cage) const;
 
