@@ -164,6 +164,15 @@ TEST_F(CataloguePrintKeyboardQtTest, TheCatalogueRunGetsWhatTheFieldsShow) {
                     value.run.empty() ? "nichts gedruckt" : "Vorschau QRInhaltVerz, Seite \"" + value.typed + "\"",
                     value.says});
   }
+  // Building the contents list disables the window's actions, its own button with them, while it
+  // runs: the focus is handed back to no control (no field could take it then), never on to a
+  // button beside it, and the next Return prints nothing.
+  rows.push_back({"Inhaltsverzeichnis aufbauen, Return", [&host] { NewHost(host); },
+                  [&w] {
+                    qtfe::MouseClick(w.BtnInhaltverz);
+                    kwtest::Return();
+                  },
+                  "(keines)", 0, "nichts gedruckt"});
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
 }
 #endif

@@ -75,6 +75,9 @@ TEST_F(CommitmentsWindowTest, StoresOnceTellsWhatIsThereAndKeepsTheLetterFile) {
     driver.Click(commitments.BtnVvplV);
     driver.Click(commitments.BtnSpeichern);
     EXPECT_FALSE(commitments.BtnSpeichern.Enabled());
+    // Disabled by its own click, the button hands the focus to the field before it, not back to
+    // "Vorschau", which the next Return would press.
+    EXPECT_EQ(commitments.ActiveControl(), &commitments.EdBetreff);
     EXPECT_EQ(Joined("select * from PROHNEAUFTRAG"), "42,Vogel,Vera,0,");
     ExpectNote({"ist bereits end-verpflichtet"});
     Choose();

@@ -73,6 +73,9 @@ TEST_F(PrizeMoneyWindowTest, CalculateOnceAndTheLists) {
     EXPECT_FALSE(window.BtnVAdrAufklSachPreise.Enabled());
     driver.Click(window.BtnStart);
     EXPECT_FALSE(window.BtnStart.Enabled());
+    // The button, disabled by its own click, hands the focus to the field before it, not back to
+    // "Vorschau", which the next Return would press.
+    EXPECT_EQ(window.ActiveControl(), &window.EdAusnr_von);
     EXPECT_EQ(window.LAnzeige.Caption(), "Die Preisgeld-Berechnung ist erfolgt");
     driver.Click(window.CBSGAbzug);
     driver.Click(window.BtnVPreisgeld);

@@ -192,6 +192,29 @@ TEST_F(LabelFormatsKeyboardQtTest, AFormatIsStoredAndAppliedOnlyAsItsCheckedFiel
   rows.push_back({"Endlos, EdRoben \"5\", Klick Neu anlegen", prepare, top_on_continuous(true), w.EdRoben.Name(), 1,
                   "[" + StoredLine(1, first) + "][" + StoredLine(2, second) + "][" + StoredLine(3, continuous, true) +
                       "] " + designed});
+  // "Neu anlegen" or "Ändern", reached by Tab from "Etikettenmaße berechnen" and pressed with Return,
+  // stores the format and disables itself and its neighbour: the focus goes back to the last field
+  // before them (the sizes are read-only, no tab stops), never on to "Löschen" or to the computation,
+  // and the next Return, which the window has no default button for, deletes nothing.
+  const TMeasures second_changed = {12.5, 5, 0, 0, 2, 8};
+  const auto changed_by_keys = [&w](int tabs) {
+    return [&w, tabs] {
+      qtfe::MouseClickCell(w.DBGrid1, 0, 2);
+      qtfe::MouseClick(w.EdRoben);
+      w.EdRoben.SetText("");
+      qtfe::TypeAtKeyboard("12,5");
+      qtfe::MouseClick(w.Berechnen);
+      for (int k = 0; k < tabs; ++k) Tab();
+      Return();
+      Return();
+    };
+  };
+  rows.push_back({"Zeile 2, EdRoben \"12,5\", berechnen, Tab zu Neu anlegen, Return, Return", prepare,
+                  changed_by_keys(1), w.EdAnzjeSpalte.Name(), 0,
+                  "[" + StoredLine(1, first) + "][" + StoredLine(2, second) + "][" + StoredLine(3, second_changed) +
+                      "] " + designed});
+  rows.push_back({"Zeile 2, EdRoben \"12,5\", berechnen, Tab zu Ändern, Return, Return", prepare, changed_by_keys(2),
+                  w.EdAnzjeSpalte.Name(), 0, "[" + StoredLine(1, first) + "][" + StoredLine(2, second_changed) + "] " + designed});
   RunKeyboardTable(w, rows, stored, [&w] { CloseBox(w); });
 }
 #endif

@@ -292,14 +292,17 @@ TEST_F(FocusTest, AControlDisabledWhileTheFocusMovesIsNotEntered) {
   }
 }
 
-// A focused control that is disabled or hidden hands the focus back to the control that had it
-// before (where that cannot take it: on to the next control Tab reaches, from the last the first),
-// so that the keys typed next land there: in the window that has the keyboard the control is left
-// for no control first (OnExit), then the other is entered; behind a question that has it, the
-// control is only noted, and entered when the window gets the keyboard back. A window not shown forgets its focus and starts at its first control
+// A focused control that is disabled or hidden hands the focus back to the field that had it
+// before (where that cannot take it: to the nearest field before it in tab order, else the first
+// field, else to no control; never to a button, which the Return typed next would press), so that
+// the keys typed next land there: in the window that has the keyboard the control is left for no
+// control first (OnExit), then the other is entered; behind a question that has it, the control is
+// only noted, and entered when the window gets the keyboard back (where no field took it, the focus
+// stays nowhere then too). A window not shown forgets its focus and starts at its first control
 // when it is shown again.
 TEST_F(FocusTest, AFocusedControlDisabledOrHiddenHandsTheFocusBack) {
   TForm question("FFrage");
+  TListBox later(&form, "LbSpaeter");  // a field after the buttons in tab order
   const struct {
     const char* how;
     std::vector<TControl*> path;  // focused one after the other
@@ -314,7 +317,7 @@ TEST_F(FocusTest, AFocusedControlDisabledOrHiddenHandsTheFocusBack) {
       {"group of the button hidden", {&form.EdZwei, &form.BtnOK}, false, {&form.Panel1}, true, "EdZwei",
        {"exit BtnOK to -", "enter EdZwei"}},
       {"field and then the button disabled", {&form.EdZwei, &form.BtnOK}, false, {&form.EdZwei, &form.BtnOK},
-       false, "BtnEnde", {"exit BtnOK to -", "enter BtnEnde"}},
+       false, "EdEins", {"exit BtnOK to -", "enter EdEins"}},
       {"first field shown disabled", {}, false, {&form.EdEins}, false, "EdZwei",
        {"exit EdEins to -", "enter EdZwei"}},
       {"last button disabled", {&form.BtnEnde}, false, {&form.EdEins, &form.BtnEnde}, false, "EdZwei",
@@ -324,7 +327,17 @@ TEST_F(FocusTest, AFocusedControlDisabledOrHiddenHandsTheFocusBack) {
       {"button hidden behind a question", {&form.EdZwei, &form.BtnOK}, true, {&form.BtnOK}, true, "EdZwei",
        {"enter EdZwei"}},
       {"field and then the button disabled behind a question", {&form.EdZwei, &form.BtnOK}, true,
-       {&form.EdZwei, &form.BtnOK}, false, "BtnEnde", {"enter BtnEnde"}},
+       {&form.EdZwei, &form.BtnOK}, false, "EdEins", {"enter EdEins"}},
+      {"button reached from the button beside it", {&form.EdZwei, &form.BtnEnde, &form.BtnOK}, false, {&form.BtnOK},
+       false, "EdZwei", {"exit BtnOK to -", "enter EdZwei"}},
+      {"button reached from the button beside it, behind a question", {&form.EdZwei, &form.BtnEnde, &form.BtnOK},
+       true, {&form.BtnOK}, false, "EdZwei", {"enter EdZwei"}},
+      {"fields before the button disabled: the first field after it", {&form.EdZwei, &form.BtnOK}, false,
+       {&form.EdEins, &form.EdZwei, &form.BtnOK}, false, "LbSpaeter", {"exit BtnOK to -"}},
+      {"no field left", {&form.EdZwei, &form.BtnOK}, false, {&form.EdEins, &form.EdZwei, &later, &form.BtnOK},
+       false, "(keines)", {"exit BtnOK to -"}},
+      {"no field left, behind a question", {&form.EdZwei, &form.BtnOK}, true,
+       {&form.EdEins, &form.EdZwei, &later, &form.BtnOK}, false, "(keines)", {}},
   };
   const auto name = [](const TControl* c) { return c ? c->Name() : std::string("(keines)"); };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/application.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/rich_edit.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/string_grid.h"
@@ -27,6 +28,14 @@ void CollectFocusable(const TWinControl& container, std::vector<TControl*>& out)
     if (c->Focusable()) out.push_back(c);
     if (auto* w = dynamic_cast<TWinControl*>(c)) CollectFocusable(*w, out);
   }
+}
+
+// A field holds what the user types or picks (an edit, a combo box, a memo, a list, a grid): a key
+// there works on its value, and Return at most clicks the window's default button. A button, a check
+// box or a radio button acts on Return or Space at once.
+bool IsField(const TControl* c) {
+  return dynamic_cast<const TCustomEdit*>(c) || dynamic_cast<const TListBox*>(c) ||
+         dynamic_cast<const TStringGrid*>(c) || dynamic_cast<const TDBGrid*>(c);
 }
 
 }  // namespace
@@ -73,6 +82,7 @@ void TForm::SetActiveControl(TControl* control) {
 }
 
 bool TForm::MoveFocus(TControl* target) {
+  if (target) focus_given_up_ = false;
   if (!active_) {
     if (active_control_ && active_control_ != target) previous_control_ = active_control_;
     active_control_ = target;
@@ -294,6 +304,7 @@ void TForm::FocusFirst() {
     if (!stops.empty()) target = stops.front();
   }
   active_ = true;
+  focus_given_up_ = false;
   focusing_control_ = nullptr;
   active_control_ = target;
   entered_control_ = target;
@@ -307,9 +318,12 @@ void TForm::FocusFirst() {
 void TForm::Activate() {
   if (active_) return;
   // A control that took the focus while the window was not active (its focused control was
-  // disabled or hidden meanwhile) is entered now.
-  if (!active_control_ || !entered_control_ ||
-      !(active_control_->VisibleInTree() && active_control_->EnabledInTree())) {
+  // disabled or hidden meanwhile) is entered now. Where the focus handed back found no field, it
+  // stays nowhere: the first control would be a button the user never chose.
+  if (!active_control_ && focus_given_up_) {
+    active_ = true;
+  } else if (!active_control_ || !entered_control_ ||
+             !(active_control_->VisibleInTree() && active_control_->EnabledInTree())) {
     FocusFirst();
   } else {
     active_ = true;
@@ -334,6 +348,7 @@ void TForm::DefocusControl(TControl* control) {
   // OnShow puts the focus).
   TControl* next = nullptr;
   if (Showing()) next = control->ContainsControl(active_control_) ? FocusReplacing(*control) : active_control_;
+  focus_given_up_ = Showing() && !next;
   if (active_) {
     // The control is left for no control: its OnExit sees no FocusingControl and may put the focus
     // where it wants. Where the focus is nowhere after it, the control chosen takes it.
@@ -355,18 +370,21 @@ void TForm::DefocusControl(TControl* control) {
 TControl* TForm::FocusReplacing(const TControl& gone) const {
   std::vector<TControl*> order;
   CollectFocusable(*this, order);
+  // Only a field: the focus handed back to a button (the one beside it, which may delete or store)
+  // would have the next Return act there without the user having chosen it.
   const auto can_take = [&gone](const TControl* c) {
-    return !gone.ContainsControl(c) && c->VisibleInTree() && c->EnabledInTree();
+    return IsField(c) && !gone.ContainsControl(c) && c->VisibleInTree() && c->EnabledInTree();
   };
   if (std::find(order.begin(), order.end(), previous_control_) != order.end() && can_take(previous_control_))
     return previous_control_;
   const TControl* from = gone.ContainsControl(active_control_) ? active_control_ : &gone;
   const auto at = std::find(order.begin(), order.end(), from);
-  const std::size_t start = at == order.end() ? 0 : static_cast<std::size_t>(at - order.begin()) + 1;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    TControl* c = order[(start + k) % order.size()];
-    if (c->TabStop() && can_take(c)) return c;
+  if (at != order.end()) {
+    for (auto before = std::make_reverse_iterator(at); before != order.rend(); ++before)
+      if ((*before)->TabStop() && can_take(*before)) return *before;
   }
+  for (TControl* c : order)
+    if (c->TabStop() && can_take(c)) return c;
   return nullptr;
 }
 

@@ -18,10 +18,13 @@
 // disables itself in its own OnExit lets the move go on. Otherwise a focused control that is
 // hidden or disabled is left for no control (its OnExit sees no FocusingControl and may put the
 // focus somewhere itself); where the focus is nowhere after that, it goes back to the control that
-// had it before (a button disabled by its own click: the field the user came from), or, where that
-// cannot take it, on to the next control Tab reaches. A window that another covers meanwhile (a
-// question asked from the click) notes that control and enters it when it gets the keyboard back,
-// so that the keys typed next land in a control.
+// had it before (a button disabled by its own click: the field the user came from), where that is
+// a field (an edit, a combo box, a memo, a list, a grid) that can take it; else to the nearest field
+// before it in tab order, else to the window's first field, else nowhere. Never to a button: the
+// Return typed next would press one the user did not choose (the neighbour that deletes). A window
+// that another covers meanwhile (a question asked from the click) notes that control and enters it
+// when it gets the keyboard back, so that the keys typed next land in a control; where no field
+// took it, the focus stays nowhere then too.
 #pragma once
 
 #include <cstdint>
@@ -115,8 +118,9 @@ class TForm : public TWinControl {
   void MakeVisible();
   void FocusFirst();
   // Where the focus goes when the focused control in `gone` is hidden or disabled: back to the
-  // control that had it before, where that can still take it; else on to the next tab stop that
-  // can (from the last, the first); nullptr when there is none.
+  // control that had it before, where that is a field that can still take it; else to the nearest
+  // field before it in tab order, else the window's first field; never to a button: nullptr when
+  // no field can take it.
   TControl* FocusReplacing(const TControl& gone) const;
   // A character into the focused control (OnKeyPress may change or swallow it): TypeChar's,
   // and those of the keys PressKey handles itself (Space, BackSpace, Return in a memo, Esc).
@@ -136,6 +140,9 @@ class TForm : public TWinControl {
   bool modal_ = false;
   bool active_ = false;
   bool closing_ = false;
+  // The focused control was hidden or disabled and no field could take the focus: none has it,
+  // also when the window gets the keyboard back.
+  bool focus_given_up_ = false;
   int focus_moves_ = 0;
   // A key held down: the control it was pressed in (nullptr: none had the focus), and the
   // application's count of windows and boxes that took the keyboard at the time.
