@@ -9,6 +9,7 @@
 #include "app/catalogue/catalogue_hub.h"
 #include "app/catalogue/catalogue_qt_test_support.h"
 #include "app/core/message_box.h"
+#include "platform/ui/application.h"
 
 #ifdef KW_HAVE_QT
 #include "platform/qt/qt_keyboard_table_support.h"
@@ -44,6 +45,7 @@ TEST_F(HubKeyboardQtTest, TheStartNumberIsCheckedHoweverTheNumberingIsAskedFor) 
         kwtest::TKeyboardRow row;
         row.name = std::string(numbered ? "nummeriert, " : "neu, ") + "\"" + value.text + "\", " + way_names[way];
         row.prepare = [numbered] {
+          TFKatalog::FKatalogDruckAufrufZeigen = nullptr;
           PutFixture();
           if (numbered) {
             Run("update AUSPOS set KEY3_KAEFIGNR = 1 where KEY1_AUSNR = 101 and KEY1_POSNR = 1");
@@ -94,6 +96,16 @@ TEST_F(HubKeyboardQtTest, TheStartNumberIsCheckedHoweverTheNumberingIsAskedFor) 
           }
         }
         rows.push_back(row);
+        // Return held on the numbering starts it once: no repeat confirms on OK and goes on to
+        // the catalogue's print window.
+        if (how == TWay::kTabReturnOnNumber) {
+          kwtest::TKeyboardRow held = kwtest::HeldReturn(row);
+          held.prepare = [prepare = row.prepare] {
+            prepare();
+            TFKatalog::FKatalogDruckAufrufZeigen = [] { ui::ShowMessage("Katalog drucken"); };
+          };
+          rows.push_back(held);
+        }
       }
     }
   }
@@ -102,6 +114,7 @@ TEST_F(HubKeyboardQtTest, TheStartNumberIsCheckedHoweverTheNumberingIsAskedFor) 
     if (w.BtnKatOK.Enabled()) qtfe::MouseClick(w.BtnKatOK);
     qtfe::PressAlt('e');
   });
+  TFKatalog::FKatalogDruckAufrufZeigen = nullptr;
 }
 #endif
 

@@ -195,6 +195,42 @@ TEST_F(DonationKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRigh
     show.Open(window, [&] { run_row(row, show.Answers()); });
   }
 }
+
+// A use picked ("Speichern" then the default button), a donation typed, and Return held in the
+// amount (20 auto-repeats): one donation is stored, and no repeat saves the emptied fields again
+// (which the window would refuse with a message).
+TEST_F(DonationKeysQtTest, AReturnHeldAfterAPickedUseStoresOneDonation) {
+  TFNR box;
+  TFFn fn;
+  TFAuskopf header(Executor());
+  header.EdName.SetText("Huhn");
+  header.EdVorname.SetText("Hanna");
+  header.FAusnr = 4001;
+  TFAusStiftungen window(Executor(), header);
+  auto& w = window;
+  w.PickUse = [] { return std::optional<TDonationUse>(TDonationUse{"Zwerghühner", "S", "040000000"}); };
+  const auto stored = [] {
+    std::string lines;
+    for (const auto& line : Rows("select ABWBEZ, ABWWERT, ABWANZAHL, ABWTEXT from ABWPREISGELD where ABWAUSNR = 4001"))
+      lines += (lines.empty() ? "" : "/") + kwtest::JoinCells(line);
+    return lines;
+  };
+  kwtest::TKeyboardRow row;
+  row.name = "Zwerghühner, SE 4, Return im Betrag";
+  row.prepare = [] { Run("delete from ABWPREISGELD where ABWAUSNR = 4001"); };
+  row.act = [&w] {
+    qtfe::MouseClick(w.BtnStiftVW);
+    qtfe::MouseClick(w.EdStiftBez);
+    qtfe::TypeAtKeyboard("SE");
+    qtfe::MouseClick(w.EdStiftBetrag);
+    w.EdStiftBetrag.SetText("");
+    qtfe::TypeAtKeyboard("4");
+    kwtest::Return();
+  };
+  row.focus = w.EdStiftBetrag.Name();
+  row.holds = "SE|4|1|Zwerghühner";
+  kwtest::RunKeyboardTable(window, {row, kwtest::HeldReturn(row)}, stored, [] { qtfe::PressAlt('e'); });
+}
 #endif
 
 }  // namespace kw::donation_keys

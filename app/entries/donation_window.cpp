@@ -199,8 +199,9 @@ void TFAusStiftungen::BtnSpeichernClick() {
     EdStiftAnzahl.SetFocus();
     return;
   }
-  if (wert == 0 && EdStiftBez.Text().empty() && EdStiftText.Text().empty()) {
-    ShowNR({"Bitte eine Auswahl treffen oder den Preis eingeben"});
+  // The use field is emptied with every donation stored: a text there was chosen for this one.
+  if (GivesNothing(wert, EdStiftBez.Text(), !EdStiftText.Text().empty())) {
+    ShowNR({kGivesNothing});
     Zuruecksetzen();
     return;
   }

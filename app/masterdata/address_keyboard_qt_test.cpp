@@ -117,6 +117,8 @@ TEST_F(AddressKeyboardQtTest, EveryFieldLeftOrSavedInEveryWay) {
             case TWay::kAltEnd: row.focus = "(zu)"; break;
           }
           rows.push_back(row);
+          // Return held where it saves stores once: no repeat saves the emptied form.
+          if (how == TWay::kReturn) rows.push_back(kwtest::HeldReturn(row));
         }
       }
     }

@@ -104,6 +104,8 @@ TEST_F(ClubKeyboardQtTest, TheNumberAndTheNameLeftOrSavedInEveryWay) {
         // or saved from; "Abbruch" and "Ende" go through without it.
         if (letters && how != TWay::kAltCancel && how != TWay::kAltEnd && how != TWay::kShiftTab) row.messages = 1;
         rows.push_back(row);
+        // Return held where it saves stores once: no repeat saves the emptied form.
+        if (how == TWay::kReturn) rows.push_back(kwtest::HeldReturn(row));
       }
     }
   }

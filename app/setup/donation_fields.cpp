@@ -74,7 +74,12 @@ void TDonationFields::Read(TDonation& donation) const {
   donation.number_to = whole(bis_);
 }
 
-bool TDonationFields::Refuses(const TDonation& donation) {
+bool TDonationFields::Refuses(const TDonation& donation, bool use_picked) {
+  if (GivesNothing(donation.value, donation.short_name, use_picked)) {
+    Tell({kGivesNothing});
+    bez_.SetFocus();
+    return true;
+  }
   const std::optional<std::string> problem = DonationProblem(donation);
   if (!problem) return false;
   Tell({*problem});

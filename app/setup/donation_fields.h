@@ -30,9 +30,10 @@ class TDonationFields {
   void LeaveForSave(const ui::TControl* focused);
   // Reads the fields into `donation`; raises the platform's conversion error for a bad number.
   void Read(TDonation& donation) const;
-  // Shows what keeps the donation from being stored (DonationProblem) and goes to the pieces;
-  // true when there is such a problem.
-  bool Refuses(const TDonation& donation);
+  // Shows what keeps the donation from being stored and goes where it is mended: to the short name
+  // when it gives nothing (no use picked for it: the use text stays from the donation before),
+  // else (DonationProblem) to the pieces; true when there is such a problem.
+  bool Refuses(const TDonation& donation, bool use_picked);
   // Reads the prize table from the show's set-up; a failed read is shown and keeps the table.
   void ReadTable(TShowSetupStore& setup);
   // The prize table the short name is looked up in.

@@ -12,6 +12,7 @@
 #include "app/core/message_box.h"
 #include "app/masterdata/show_test_suite.h"
 #include "app/setup/donation_window.h"
+#include "app/setup/use_picker.h"
 
 #ifdef KW_HAVE_QT
 #include "app/setup/setup_keyboard_rows.h"
@@ -64,15 +65,18 @@ TEST_F(DonationKeyboardQtTest, FieldsOfANewAndAClickedDonationLeftOrSavedInEvery
   };
   // A refusal where a field is left is the warning sound with the focus kept; a save's refusal
   // goes to the pieces.
-  const kwtest::TSaveWindow saving{w.BtnSpeichern, nullptr, &w.EdAbwAnzahl, 1};
+  // A donation that gives nothing (no short name, value 0, no use picked) is refused, with the
+  // focus on the short name.
+  const kwtest::TSaveWindow saving{w.BtnSpeichern, nullptr, &w.EdAbwAnzahl, 1, true, &w.EdAbwBez};
   std::vector<kwtest::TKeyboardRow> rows;
   for (bool existing : {false, true}) {
-    // A new donation: its name typed, its fields as the window starts them.
-    const std::vector<std::string> fresh = {"Neu", "", "0", "1", "0"};
+    // A new donation: its name and short name typed, its other fields as the window starts them.
+    const std::vector<std::string> fresh = {"Neu", "SZ", "0", "1", "0"};
     const std::vector<std::string>& before = existing ? clicked : fresh;
     for (const kwtest::TField& field : fields) {
       ui::TEdit& elsewhere = &field.edit == &w.EdAbwPreisNrvon ? w.EdAbwWert : w.EdAbwPreisNrvon;
-      for (const kwtest::TValue& value : field.values) {
+      for (kwtest::TValue value : field.values) {
+        if (&field.edit == &w.EdAbwBez && value.typed.empty()) value.kind = TKind::kNothingGiven;
         for (const TWay how : kwtest::kWays) {
           // No cancel: Alt+A picks a use.
           if (how == TWay::kAltCancel) continue;
@@ -86,6 +90,8 @@ TEST_F(DonationKeyboardQtTest, FieldsOfANewAndAClickedDonationLeftOrSavedInEvery
             } else {
               qtfe::MouseClick(w.EdAbwName);
               qtfe::TypeAtKeyboard("Neu");
+              qtfe::MouseClick(w.EdAbwBez);
+              qtfe::TypeAtKeyboard("SZ");
             }
             qtfe::MouseClick(edit);
             edit.SetText("");
@@ -98,11 +104,44 @@ TEST_F(DonationKeyboardQtTest, FieldsOfANewAndAClickedDonationLeftOrSavedInEvery
           kwtest::SetOutcome(row, saving, field, value, how, elsewhere,
                              existing ? kwtest::JoinCells(clicked) : "", kwtest::JoinCells(after));
           rows.push_back(row);
+          // Return held where it saves stores the donation once.
+          if (how == TWay::kReturn) rows.push_back(kwtest::HeldReturn(row));
         }
       }
     }
   }
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
+}
+
+// A donor and a use chosen, one donation typed, and Return held on "Speichern" (20 auto-repeats):
+// one donation is stored, and the window waits with the donor and the use for the next piece.
+TEST_F(DonationKeyboardQtTest, AReturnHeldOnSpeichernStoresOneDonation) {
+  TFNR box;
+  TFFn fn;
+  TFAbwPreisgeldVW picker;
+  TFAbwPreisgeld window(Executor());
+  auto& w = window;
+  Run("update KONDA2 set BEZ4 = 'SE', WERT4 = 5");
+  const auto stored = [&w] {
+    return kwtest::JoinLines(Rows("select ABWNAME, ABWTEXT, ABWBEZ, ABWWERT, ABWANZAHL, ABWGRUPPE from ABWPREISGELD "
+                                  "order by ABWID")) +
+           " / Felder " + w.EdAbwName.Text() + "|" + w.EdAbwText.Text() + "|" + w.EdAbwBez.Text();
+  };
+  kwtest::TKeyboardRow row;
+  row.name = "Spender, Zwerghühner, SE, Speichern";
+  row.prepare = [] { Run("delete from ABWPREISGELD"); };
+  row.act = [&] {
+    qtfe::MouseClick(w.EdAbwName);
+    qtfe::TypeAtKeyboard("Geflügelhof");
+    qtfe::WhenShown(picker, [&picker] { qtfe::MouseClick(*picker.Knopf("BtnZwerghuehner")); });
+    qtfe::MouseClick(w.BtnStiftVW);
+    qtfe::TypeAtKeyboard("SE");
+    qtfe::FocusControl(w.BtnSpeichern);
+    kwtest::Return();
+  };
+  row.focus = w.BtnSpeichern.Name();
+  row.holds = "Geflügelhof|Zwerghühner|SE|5|1|040 / Felder Geflügelhof|Zwerghühner|";
+  kwtest::RunKeyboardTable(window, {row, kwtest::HeldReturn(row)}, stored, [] { qtfe::PressAlt('e'); }, {&picker});
 }
 #endif
 

@@ -47,6 +47,10 @@ std::optional<std::string> DonationProblem(const TDonation& donation) {
   return std::nullopt;
 }
 
+bool GivesNothing(double value, const std::string& short_name, bool use_chosen) {
+  return value == 0 && short_name.empty() && !use_chosen;
+}
+
 std::vector<TDonation> TDonationStore::Select(const std::string& where_and_order, const TSqlParams& params) {
   std::vector<TDonation> donations;
   for (const TDonatedPrizeRow& row : ReadDonatedPrizes(executor_, where_and_order, params))

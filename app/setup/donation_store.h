@@ -36,6 +36,12 @@ struct TDonation {
 // The message of a donation that cannot be stored; nothing when it can.
 std::optional<std::string> DonationProblem(const TDonation& donation);
 
+// A donation that gives nothing: no value, no short name, and no use chosen for it (picked, or
+// typed as its text where the window has the text emptied for each donation). The donation
+// windows never store it: the prize numbering would number it and the prize lists count it.
+bool GivesNothing(double value, const std::string& short_name, bool use_chosen);
+inline constexpr const char* kGivesNothing = "Bitte eine Auswahl treffen oder den Preis eingeben";
+
 struct TSpecialClub {
   int id = 0;
   std::string name;

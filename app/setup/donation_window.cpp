@@ -96,6 +96,8 @@ void TFAbwPreisgeld::FormShow() {
   fields_.ReadTable(setup_);
   Laden();
   BtnLoeschen.SetEnabled(false);
+  // A use picked in an earlier showing and left unsaved is gone: nothing holds "Ende" back.
+  BtnEnde.SetEnabled(true);
   EdAbwName.SetFocus();
 }
 
@@ -124,7 +126,7 @@ void TFAbwPreisgeld::BtnSpeichernClick() {
     d.name = EdAbwName.Text();
     d.text = EdAbwText.Text();
     use_.ApplyTo(d);
-    if (fields_.Refuses(d)) return;
+    if (fields_.Refuses(d, use_.picked)) return;
     if (FAbwID == 0)
       store_.Insert(d);
     else

@@ -157,9 +157,9 @@ TEST_F(DonationWindowTest, ABreedAndColourLongerThanTheUseTextShowWhatIsSaved) {
 }
 
 TEST_F(DonationWindowTest, ExhibitorsDonationsKeepTheirNumberOnEdit) {
-  Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, ABWAUSNR, "
-      "ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE) values (7, 'Meier, Anton', 1, 0, 0, 0, 17, 0, 'S', '000', "
-      "'000', '000')");
+  Run("insert into ABWPREISGELD (ABWID, ABWNAME, ABWBEZ, ABWANZAHL, ABWWERT, ABWPREISNRVON, ABWPREISNRBIS, "
+      "ABWAUSNR, ABWSOVNR, ABWABT, ABWGRUPPE, ABWRASSE, ABWFARBE) values (7, 'Meier, Anton', 'SE', 1, 0, 0, 0, 17, "
+      "0, 'S', '000', '000', '000')");
   In(window, [&] {
     EXPECT_TRUE(window.Rows().empty());
     driver.Click(window.CBmitAusstellern);

@@ -61,8 +61,9 @@ inline void Leave(TExit how, ui::TForm& window, ui::TControl& elsewhere, ui::TCo
   }
 }
 
-// Where a value is refused: where its field is left, by the save, or nowhere.
-enum class TKind { kLeftRefused, kSaveRefused, kValid };
+// Where a value is refused: where its field is left, by the save, by the save as a donation that
+// gives nothing (no value, no short name, no use picked for it), or nowhere.
+enum class TKind { kLeftRefused, kSaveRefused, kNothingGiven, kValid };
 struct TValue {
   std::string typed;
   TKind kind;
@@ -103,6 +104,8 @@ struct TSaveWindow {
   const ui::TControl* after_refusal = nullptr;
   int left_messages = 0;
   bool ende_closes = true;
+  // Where the save's refusal of a donation that gives nothing puts the focus.
+  const ui::TControl* after_nothing = nullptr;
 };
 
 // Sets the outcome of `row`: typing `value` into `field` and leaving it `how` (a click goes to
@@ -140,9 +143,10 @@ inline void SetOutcome(TKeyboardRow& row, const TSaveWindow& window, const TFiel
       }
       row.messages = value.kind == TKind::kValid ? 0 : 1;
       // A value its field refuses, saved at the keyboard, keeps the focus in the field.
-      row.focus = value.kind == TKind::kValid         ? where(window.after_save)
-                  : value.kind == TKind::kSaveRefused ? where(window.after_refusal)
-                                                      : field.edit.Name();
+      row.focus = value.kind == TKind::kValid          ? where(window.after_save)
+                  : value.kind == TKind::kSaveRefused  ? where(window.after_refusal)
+                  : value.kind == TKind::kNothingGiven ? where(window.after_nothing)
+                                                       : field.edit.Name();
       if (value.kind == TKind::kValid) row.holds = after;
       break;
     case TWay::kAltEnd:

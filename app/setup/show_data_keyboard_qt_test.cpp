@@ -84,6 +84,7 @@ TEST_F(ShowDataKeyboardQtTest, TheDatesLeftOrSavedInEveryWay) {
                 from ? "Kreisschau|03.11.2026-02.11.2026" : "Kreisschau|01.11.2026-04.11.2026";
         }
         rows.push_back(row);
+        if (how == TWay::kReturn) rows.push_back(kwtest::HeldReturn(row));
       }
     }
   }

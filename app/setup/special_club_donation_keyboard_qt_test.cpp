@@ -73,10 +73,13 @@ TEST_F(SpecialClubDonationKeyboardQtTest,
     // A refusal where a field is left is the warning sound with the focus kept; a save's refusal
     // goes to the pieces, a stored donation leaves the focus on the short name for the next one.
     // After a use was picked, "Ende" is disabled until the save.
-    const kwtest::TSaveWindow saving{w.BtnSpeichern, &w.EdAbwBez, &w.EdAbwAnzahl, 1, existing};
+    // A clicked donation (no use picked for it) left without short name and value gives nothing:
+    // refused, with the focus on the short name.
+    const kwtest::TSaveWindow saving{w.BtnSpeichern, &w.EdAbwBez, &w.EdAbwAnzahl, 1, existing, &w.EdAbwBez};
     for (const kwtest::TField& field : fields) {
       ui::TEdit& elsewhere = &field.edit == &w.EdAbwBez ? w.EdAbwAnzahl : w.EdAbwBez;
-      for (const kwtest::TValue& value : field.values) {
+      for (kwtest::TValue value : field.values) {
+        if (existing && &field.edit == &w.EdAbwBez && value.typed.empty()) value.kind = kwtest::TKind::kNothingGiven;
         for (const TWay how : kwtest::kWays) {
           // Alt+S belongs to "Sonderverein suchen", the first of the two buttons that mark S;
           // Alt+A picks a use.
@@ -106,6 +109,8 @@ TEST_F(SpecialClubDonationKeyboardQtTest,
           kwtest::SetOutcome(row, saving, field, value, how, elsewhere,
                              existing ? kwtest::JoinCells(clicked) : "", kwtest::JoinCells(after));
           rows.push_back(row);
+          // Return held where it saves stores the donation once.
+          if (how == TWay::kReturn) rows.push_back(kwtest::HeldReturn(row));
         }
       }
     }

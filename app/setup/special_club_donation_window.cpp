@@ -108,6 +108,8 @@ void TFAbwPreisgeldSV::FormShow() {
   fields_.ReadTable(setup_);
   Laden();
   BtnLoeschen.SetEnabled(false);
+  // A use picked in an earlier showing and left unsaved is gone: nothing holds "Ende" back.
+  BtnEnde.SetEnabled(true);
 }
 
 void TFAbwPreisgeldSV::BtnSVSuchenClick() {
@@ -177,7 +179,7 @@ void TFAbwPreisgeldSV::BtnSpeichernClick() {
     TDonation d = FAbwID > 0 && stored_ ? *stored_ : TDonation{};
     d.id = FAbwID;
     fields_.Read(d);
-    if (fields_.Refuses(d)) return;
+    if (fields_.Refuses(d, use_.picked)) return;
     d.name = club_.name;
     d.club = club_.id;
     d.primary_breed = club_.primary_breed;

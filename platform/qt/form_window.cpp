@@ -8,6 +8,7 @@
 #include <QShortcutEvent>
 #include <map>
 
+#include "platform/qt/key_hold.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_controls.h"
@@ -28,13 +29,6 @@ ui::TShiftState ShiftOf(const QKeyEvent* e) {
                          (e->modifiers() & Qt::AltModifier) != 0};
 }
 
-// Alt held without Ctrl: the window's shortcut of a letter, never a typed character. Ctrl and Alt
-// together are AltGr where the platform reports it so (a German keyboard's @ and €), which types.
-bool IsAltCombination(const QKeyEvent* e) {
-  const Qt::KeyboardModifiers m = e->modifiers();
-  return (m & Qt::AltModifier) && !(m & Qt::ControlModifier);
-}
-
 // The printable text a key types into a field: none with Ctrl alone or in an Alt combination.
 QString TypedText(const QKeyEvent* e) {
   const QString text = e->text();
@@ -49,6 +43,14 @@ std::uint16_t AltLetter(const QKeyEvent* e) {
   if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (e->key() - Qt::Key_A));
   const QString text = e->text();
   return text.size() == 1 ? ui::KeyOfChar(text[0].toLower().unicode()) : 0;
+}
+
+// A key pressed in the form: a held key's repeats press none of its buttons.
+void PressKeyIn(ui::TForm& form, const QKeyEvent* event, std::uint16_t key, ui::TShiftState shift) {
+  if (IsAutoRepeat(event))
+    form.RepeatKey(key, shift);
+  else
+    form.PressKey(key, shift);
 }
 
 bool TakesTypedText(const ui::TControl* c) {
@@ -173,7 +175,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape: key = ui::VK_ESCAPE; break;
     default: QDialog::keyPressEvent(event); return;
   }
-  RunUserEvent([&] { form->PressKey(key, ShiftOf(event)); });
+  RunUserEvent([&] { PressKeyIn(*form, event, key, ShiftOf(event)); });
   SyncFocus();
 }
 
@@ -282,7 +284,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   if (key_event->key() == Qt::Key_Backtab) shift.Shift = true;
   if (key != 0) {
     peer->PullSelection();
-    RunUserEvent([&] { form->PressKey(key, shift); });
+    RunUserEvent([&] { PressKeyIn(*form, key_event, key, shift); });
     SyncFocus();
     return true;
   }
@@ -291,7 +293,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   if (IsAltCombination(key_event) && !key_event->text().isEmpty() && key_event->text()[0].isPrint()) {
     if (const std::uint16_t letter = AltLetter(key_event); letter >= 'A' && letter <= 'Z') {
       peer->PullSelection();
-      RunUserEvent([&] { form->PressKey(letter, shift); });
+      RunUserEvent([&] { PressKeyIn(*form, key_event, letter, shift); });
       SyncFocus();
     }
     return true;

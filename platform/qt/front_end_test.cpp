@@ -223,6 +223,96 @@ TEST(QtFrontEndTest, AHeldKeyRefusedByAFieldBringsOneMessageAndRepeatsOnlyInItsW
   EXPECT_EQ(watch.Closed(), std::vector<std::string>{});
 }
 
+// A window with a button of each kind a key presses, and a field, a list and a grid a held key
+// types in or moves through.
+class TFTasten : public ui::TForm {
+ public:
+  TFTasten() : ui::TForm("FTasten") {
+    SetCaption("Tasten");
+    SetWidth(400);
+    SetHeight(360);
+    for (int i = 0; i < 30; ++i) LBListe.Items().Add("Zeile " + std::to_string(i));
+    SGTabelle.SetColCount(2);
+    SGTabelle.SetRowCount(30);
+    Panel1.SetAlign(ui::alBottom);
+    Panel1.SetLayoutKind(ui::lkRow);
+    BtnSpeichern.SetCaption("Speichern");
+    BtnSpeichern.SetDefault(true);
+    BtnLoeschen.SetCaption("&Löschen");
+    BtnAbbrechen.SetCaption("Abbrechen");
+    BtnAbbrechen.SetCancel(true);
+    CBMarke.SetCaption("Marke");
+    for (ui::TButton* b : {&BtnSpeichern, &BtnLoeschen, &BtnAbbrechen})
+      b->OnClick = [this, b](ui::TObject&) { clicks.push_back(b->Name()); };
+  }
+  ui::TEdit EdName{this, "EdName"};
+  ui::TListBox LBListe{this, "LBListe"};
+  ui::TStringGrid SGTabelle{this, "SGTabelle"};
+  ui::TCheckBox CBMarke{this, "CBMarke"};
+  ui::TPanel Panel1{this, "Panel1"};
+  ui::TButton BtnSpeichern{&Panel1, "BtnSpeichern"};
+  ui::TButton BtnLoeschen{&Panel1, "BtnLoeschen"};
+  ui::TButton BtnAbbrechen{&Panel1, "BtnAbbrechen"};
+  std::vector<std::string> clicks;
+};
+
+// A key held down (its press, 20 auto-repeats as Qt hands them on, marked or not, and its release)
+// presses a button once, however the key reaches it: Return on the default or a focused button,
+// Space on a focused button or box, Alt and its letter, Esc on the cancel button. Its repeats
+// still type in a field and move in a list and a grid.
+TEST(QtFrontEndTest, AHeldKeyPressesAButtonOnceAndStillTypesAndMoves) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  struct TRow {
+    const char* name;
+    const char* in;
+    std::function<void(std::function<void()>)> hold;
+    std::string outcome;
+  };
+  const auto key = [](const char* k) {
+    return [k](std::function<void()> up) { HoldAtKeyboard(k, 20, std::move(up)); };
+  };
+  const std::vector<TRow> rows = {
+      {"Return im Feld", "EdName", key("\r"), "BtnSpeichern|Marke 0|x|Liste 0|Tabelle 1"},
+      {"Return auf Löschen", "BtnLoeschen", key("\r"), "BtnLoeschen|Marke 0|x|Liste 0|Tabelle 1"},
+      {"Leertaste auf Löschen", "BtnLoeschen", key(" "), "BtnLoeschen|Marke 0|x|Liste 0|Tabelle 1"},
+      {"Alt+L im Feld", "EdName",
+       [](std::function<void()> up) { HoldAltAtKeyboard('l', 20, std::move(up)); },
+       "BtnLoeschen|Marke 0|x|Liste 0|Tabelle 1"},
+      {"Esc im Feld", "EdName", key("\x1b"), "BtnAbbrechen|Marke 0|x|Liste 0|Tabelle 1"},
+      {"Leertaste auf dem Kasten", "CBMarke", key(" "), "|Marke 1|x|Liste 0|Tabelle 1"},
+      {"a im Feld", "EdName", key("a"), "|Marke 0|" + std::string(21, 'a') + "|Liste 0|Tabelle 1"},
+      {"Pfeil nach unten in der Liste", "LBListe",
+       [](std::function<void()> up) { HoldArrowAtKeyboard(TArrow::kDown, 20, std::move(up)); },
+       "|Marke 0|x|Liste 21|Tabelle 1"},
+      {"Pfeil nach unten in der Tabelle", "SGTabelle",
+       [](std::function<void()> up) { HoldArrowAtKeyboard(TArrow::kDown, 20, std::move(up)); },
+       "|Marke 0|x|Liste 0|Tabelle 22"},
+  };
+  for (const TRow& row : rows) {
+    TFTasten form;
+    TQtFrontEnd front_end;
+    TModalWatch watch(1000);
+    form.EdName.SetText("x");
+    form.LBListe.SetItemIndex(0);
+    form.SGTabelle.SetRow(1);
+    Later([&] {
+      for (ui::TControl* c : std::initializer_list<ui::TControl*>{&form.EdName, &form.LBListe, &form.SGTabelle,
+                                                                   &form.CBMarke, &form.BtnLoeschen})
+        if (c->Name() == row.in) FocusControl(*c);
+      // What the field holds is replaced by what is typed, as the focus arriving selects it.
+      row.hold([&] { form.SetModalResult(ui::mrOk); });
+    });
+    form.ShowModal();
+    std::string clicks;
+    for (const std::string& c : form.clicks) clicks += (clicks.empty() ? "" : ",") + c;
+    EXPECT_EQ(clicks + "|Marke " + (form.CBMarke.Checked() ? "1" : "0") + "|" + form.EdName.Text() + "|Liste " +
+                  std::to_string(form.LBListe.ItemIndex()) + "|Tabelle " + std::to_string(form.SGTabelle.Row()),
+              row.outcome)
+        << row.name;
+    EXPECT_EQ(watch.Closed(), std::vector<std::string>{}) << row.name;
+  }
+}
+
 // A handler that sets the focus and then disables or hides the control that had it: the focus
 // stays where the handler put it, and the next key typed lands there.
 TEST(QtFrontEndTest, AControlDisabledOrHiddenUnderTheFocusDoesNotMoveItOn) {

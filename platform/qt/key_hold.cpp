@@ -1,6 +1,8 @@
 #include "platform/qt/key_hold.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 
 #include "platform/ui/application.h"
@@ -17,7 +19,37 @@ std::int64_t KeyId(const QKeyEvent* event) {
   return event->key();
 }
 
+// The press being handed on now that KeyHold knew as a repeat although Qt did not mark it.
+const QEvent* unmarked_repeat = nullptr;
+ulong unmarked_repeat_at = 0;
+
+// Whether a press, come to `widget`, presses a button where Qt handles it: a button's shortcut
+// (an Alt combination, which never types), a focused button's own keys, a dialog's Return or Esc
+// (its default or escape button). The program's windows take Return and Esc from their fields
+// before the window hears them, and hand them to the form.
+bool PressesButton(const QKeyEvent* event, const QWidget* widget) {
+  const int key = event->key();
+  if (IsAltCombination(event)) {
+    const QString text = event->text();
+    return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) ||
+           (!text.isEmpty() && text[0].isPrint());
+  }
+  const bool return_key = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (qobject_cast<const QAbstractButton*>(widget)) return return_key || key == Qt::Key_Space || key == Qt::Key_Select;
+  if (qobject_cast<const QDialog*>(widget)) return return_key || key == Qt::Key_Escape;
+  return false;
+}
+
 }  // namespace
+
+bool IsAltCombination(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers m = event->modifiers();
+  return (m & Qt::AltModifier) && !(m & Qt::ControlModifier);
+}
+
+bool IsAutoRepeat(const QKeyEvent* event) {
+  return event->isAutoRepeat() || (event == unmarked_repeat && event->timestamp() == unmarked_repeat_at);
+}
 
 KeyHold::KeyHold() {
   QCoreApplication::instance()->installEventFilter(this);
@@ -36,13 +68,14 @@ bool KeyHold::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
   auto* key_event = static_cast<QKeyEvent*>(event);
-  if (!Swallow(key_event, widget->window())) return false;
+  if (!Swallow(key_event, widget)) return false;
   // Taken: no widget, no shortcut and no parent hears it.
   key_event->accept();
   return true;
 }
 
-bool KeyHold::Swallow(QKeyEvent* event, QWidget* window) {
+bool KeyHold::Swallow(QKeyEvent* event, QWidget* widget) {
+  QWidget* window = widget->window();
   const std::int64_t id = KeyId(event);
   const std::uint64_t takeovers = ui::Application().KeyboardTakeovers();
   const bool press = event->type() != QEvent::KeyRelease;
@@ -53,6 +86,8 @@ bool KeyHold::Swallow(QKeyEvent* event, QWidget* window) {
   // pressed anew, and the press is known by the moment it shares with the release.
   const bool repeat =
       event->isAutoRepeat() || (it != held_.end() && at != 0 && at == it->second.released_at);
+  unmarked_repeat = press && repeat && !event->isAutoRepeat() ? event : nullptr;
+  unmarked_repeat_at = at;
   if (press && !repeat) {
     // A key going down: it belongs to this window. The same press handed on to a parent widget,
     // or a shortcut's look at it followed by the press, keeps the hold it began.
@@ -67,7 +102,7 @@ bool KeyHold::Swallow(QKeyEvent* event, QWidget* window) {
     held.press = nullptr;  // the next press is a new one, wherever Qt puts its event
     held.released_at = at;
   }
-  return held.spent;
+  return held.spent || (press && PressesButton(event, widget));
 }
 
 }  // namespace qtfe

@@ -5,6 +5,11 @@
 // another one has had the keyboard: the hold is spent until the key comes up. A key pressed anew
 // acts wherever it is pressed.
 //
+// A repeat never presses a button, in any window: not a focused button by Space or Return, not a
+// dialog's default or escape button, not a button's Alt shortcut; a held key acts on a button
+// once. The program's windows hand their repeats to the form as such (RepeatKey), which presses
+// none of its buttons either; repeats still type in fields and move in lists and grids.
+//
 // One filter on the whole application covers every kind of window: the program's own windows and
 // its message box, the platform's message boxes and its file, font and printer dialogs, the
 // report preview.
@@ -19,6 +24,14 @@
 class QKeyEvent;
 
 namespace qtfe {
+
+// Alt held without Ctrl: the window's shortcut of a letter, never a typed character. Ctrl and Alt
+// together are AltGr where the platform reports it so (a German keyboard's @ and €), which types.
+bool IsAltCombination(const QKeyEvent* event);
+
+// Whether a key's press is the window system's auto-repeat of a key held down: marked so by Qt, or
+// known to the application's KeyHold by the release of the same moment that came before it.
+bool IsAutoRepeat(const QKeyEvent* event);
 
 class KeyHold : public QObject {
  public:
@@ -38,8 +51,8 @@ class KeyHold : public QObject {
     bool spent;                // another window had the keyboard since: the key does nothing more
     ulong released_at;         // the moment of its last release (0: none, or not known)
   };
-  // Whether the key event, coming to `window`, is to be dropped.
-  bool Swallow(QKeyEvent* event, QWidget* window);
+  // Whether the key event, coming to `widget`, is to be dropped.
+  bool Swallow(QKeyEvent* event, QWidget* widget);
 
   std::map<std::int64_t, THeld> held_;
 };

@@ -217,7 +217,34 @@ inline void RunKeyboardTable(ui::TForm& window, const std::vector<TKeyboardRow>&
 
 inline void Tab() { qtfe::TypeAtKeyboard("\t"); }
 inline void ShiftTab() { qtfe::PressShiftTab(); }
-inline void Return() { qtfe::TypeAtKeyboard("\r"); }
+
+// The auto-repeats of each Return a row presses (0: pressed and let go at once).
+inline int& ReturnRepeats() {
+  static int repeats = 0;
+  return repeats;
+}
+// Return at the keyboard: pressed and let go, or, in a row made by HeldReturn, held down.
+inline void Return() {
+  if (ReturnRepeats() > 0)
+    qtfe::HoldAtKeyboard("\r", ReturnRepeats(), [] {});
+  else
+    qtfe::TypeAtKeyboard("\r");
+}
+// The row once more with each Return it presses held down (its press, 20 auto-repeats as the
+// window system sends them, its release): a held key acts on a button once, so the row comes to
+// what it came to with one press: nothing saved, deleted or started twice, no further button
+// pressed, no window opened by a repeat.
+inline TKeyboardRow HeldReturn(TKeyboardRow row) {
+  row.name += ", Return gehalten";
+  row.act = [act = row.act] {
+    struct TRepeats {
+      TRepeats() { ReturnRepeats() = 20; }
+      ~TRepeats() { ReturnRepeats() = 0; }
+    } held;
+    act();
+  };
+  return row;
+}
 inline void Escape() { qtfe::TypeAtKeyboard("\x1b"); }
 
 // The ways a field of a window with "&Speichern", "&Abbrechen" (or "&Abbruch") and "&Ende" is

@@ -82,9 +82,10 @@ void ClickKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers 
 
 // One key event of a key held down (a press or a release, marked as the window system's repeat or
 // not) to `target`, at the moment `at`; a press is offered to the shortcuts first, as at the keyboard.
-void SendKeyEvent(QWidget* target, bool press, Qt::Key key, const QString& text, bool autorep, ulong at) {
+void SendKeyEvent(QWidget* target, bool press, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers,
+                  bool autorep, ulong at) {
   ++sent_inputs;
-  QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, text, autorep);
+  QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, text, autorep);
   event.setTimestamp(at);
   // Sent, not spontaneous: Qt offers a press to the shortcuts itself.
   QApplication::sendEvent(target, &event);
@@ -103,6 +104,7 @@ Qt::Key KeyOfTyped(char32_t ch) {
 struct THold {
   Qt::Key key;
   QString text;
+  Qt::KeyboardModifiers modifiers;
   int repeats;
   std::function<void()> after_release;
   ulong at;      // the moment of the press; each repeat comes a moment later
@@ -131,12 +133,14 @@ void HoldStep(const std::shared_ptr<THold>& hold) {
   if (hold->sent < hold->repeats) {
     const bool marked = hold->sent % 2 == 1;
     ++hold->sent;
-    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, marked, at);
-    if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, marked, at);
+    if (QWidget* target = KeyboardTarget())
+      SendKeyEvent(target, false, hold->key, hold->text, hold->modifiers, marked, at);
+    if (QWidget* target = KeyboardTarget())
+      SendKeyEvent(target, true, hold->key, hold->text, hold->modifiers, marked, at);
     QTimer::singleShot(0, [hold] { HoldStep(hold); });
     return;
   }
-  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, false, at);
+  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, false, hold->key, hold->text, hold->modifiers, false, at);
   hold->done = true;
   hold->after_release();
 }
@@ -164,6 +168,26 @@ std::optional<QPointF> CellCentre(const ui::TControl& grid, int col, int row, QT
   return QRectF(cell).center();
 }
 
+// Holds the key down: its press now, its repeats and release from the event loop (HoldStep).
+void HoldKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers, int repeats,
+             std::function<void()> after_release) {
+  auto hold = std::make_shared<THold>(THold{key, text, modifiers, repeats, std::move(after_release), NextMoment()});
+  QTimer::singleShot(0, [hold] { HoldStep(hold); });
+  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, modifiers, false, hold->at);
+  while (!hold->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+// The key of a letter pressed with Alt.
+Qt::Key AltKey(char letter) {
+  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  return static_cast<Qt::Key>(Qt::Key_A + (upper - 'A'));
+}
+
+Qt::Key ArrowKey(TArrow arrow) {
+  static constexpr Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+  return keys[static_cast<int>(arrow)];
+}
+
 }  // namespace
 
 void TypeAtKeyboard(const std::string& keys) {
@@ -174,24 +198,22 @@ void HoldAtKeyboard(const std::string& key, int repeats, std::function<void()> a
   const std::u32string keys = QString::fromStdString(key).toStdU32String();
   if (keys.empty()) return;
   const char32_t ch = keys.front();
-  auto hold = std::make_shared<THold>(
-      THold{KeyOfTyped(ch), QString::fromUcs4(&ch, 1), repeats, std::move(after_release), NextMoment()});
-  QTimer::singleShot(0, [hold] { HoldStep(hold); });
-  if (QWidget* target = KeyboardTarget()) SendKeyEvent(target, true, hold->key, hold->text, false, hold->at);
-  while (!hold->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  HoldKey(KeyOfTyped(ch), QString::fromUcs4(&ch, 1), Qt::NoModifier, repeats, std::move(after_release));
 }
 
-void PressAlt(char letter) {
-  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
-  ClickKey(static_cast<Qt::Key>(Qt::Key_A + (upper - 'A')), QString(QChar(letter)), Qt::AltModifier);
+void HoldAltAtKeyboard(char letter, int repeats, std::function<void()> after_release) {
+  HoldKey(AltKey(letter), QString(QChar(letter)), Qt::AltModifier, repeats, std::move(after_release));
 }
+
+void HoldArrowAtKeyboard(TArrow arrow, int repeats, std::function<void()> after_release) {
+  HoldKey(ArrowKey(arrow), QString(), Qt::NoModifier, repeats, std::move(after_release));
+}
+
+void PressAlt(char letter) { ClickKey(AltKey(letter), QString(QChar(letter)), Qt::AltModifier); }
 
 void PressShiftTab() { ClickKey(Qt::Key_Backtab, QString(), Qt::ShiftModifier); }
 
-void PressArrow(TArrow arrow) {
-  static constexpr Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
-  ClickKey(keys[static_cast<int>(arrow)], QString());
-}
+void PressArrow(TArrow arrow) { ClickKey(ArrowKey(arrow), QString()); }
 
 void TypeWithAltGr(const std::string& character) {
   const QString text = QString::fromStdString(character);

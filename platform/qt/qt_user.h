@@ -60,6 +60,9 @@ void PressShiftTab();
 // An arrow key pressed and released at the keyboard.
 enum class TArrow { kLeft, kRight, kUp, kDown };
 void PressArrow(TArrow arrow);
+// Alt and a letter, or an arrow key, held down as HoldAtKeyboard holds a key.
+void HoldAltAtKeyboard(char letter, int repeats, std::function<void()> after_release);
+void HoldArrowAtKeyboard(TArrow arrow, int repeats, std::function<void()> after_release);
 // A character typed with AltGr (a German keyboard's @ or €), the key reported with Ctrl and Alt
 // held, as some platforms report AltGr.
 void TypeWithAltGr(const std::string& character);

@@ -192,7 +192,11 @@ void TForm::NoteKeyDown(std::uint16_t key, TControl* control) {
   keys_down_.push_back({key, control, Application().KeyboardTakeovers()});
 }
 
-void TForm::PressKey(std::uint16_t key, TShiftState shift) {
+void TForm::PressKey(std::uint16_t key, TShiftState shift) { KeyDown(key, shift, false); }
+
+void TForm::RepeatKey(std::uint16_t key, TShiftState shift) { KeyDown(key, shift, true); }
+
+void TForm::KeyDown(std::uint16_t key, TShiftState shift, bool repeat) {
   TControl* target = active_control_;
   NoteKeyDown(key, target);
   std::uint16_t k = key;
@@ -201,7 +205,7 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
   if (k == 0) return;
   if (k == VK_RETURN && !shift.Ctrl && !shift.Alt) {
     if (auto* b = dynamic_cast<TButton*>(target)) {
-      b->Click();
+      if (!repeat) b->Click();
     } else if (WantsReturn(target)) {
       InsertTyped(U'\r');
     } else if (auto* grid = dynamic_cast<TStringGrid*>(target); grid && grid->ReturnKey()) {
@@ -213,13 +217,13 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
       target->DoDblClick();
     } else if (TButton* d = DefaultButton()) {
       // The default button is clicked where it stands: the focus does not move.
-      d->Click();
+      if (!repeat) d->Click();
     } else {
       InsertTyped(U'\r');
     }
   } else if (k == VK_ESCAPE) {
     if (TButton* c = CancelButton()) {
-      c->Click();
+      if (!repeat) c->Click();
     } else {
       InsertTyped(U'\x1b');
     }
@@ -228,7 +232,7 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
   } else if (k == VK_SPACE) {
     if (target && (dynamic_cast<TButton*>(target) || dynamic_cast<TCheckBox*>(target) ||
                    dynamic_cast<TRadioButton*>(target))) {
-      target->Click();
+      if (!repeat) target->Click();
     } else {
       InsertTyped(U' ');
     }
@@ -239,7 +243,7 @@ void TForm::PressKey(std::uint16_t key, TShiftState shift) {
   } else if (shift.Alt && k >= 'A' && k <= 'Z') {
     // Alt+letter clicks the button whose caption marks that letter, where it stands: the
     // focus does not move.
-    if (TButton* b = FindAccelerator(*this, static_cast<char32_t>(k))) b->Click();
+    if (TButton* b = FindAccelerator(*this, static_cast<char32_t>(k)); b && !repeat) b->Click();
   }
   ReleaseKey(key, shift);
 }

@@ -84,6 +84,11 @@ class TForm : public TWinControl {
   // A key pressed while this window is active: OnKeyDown (the window's first with
   // KeyPreview), then Enter / Esc / Tab as the platform handles them, then its release.
   void PressKey(std::uint16_t key, TShiftState shift = {});
+  // A held key's auto-repeat while this window is active: as PressKey, but it presses no button
+  // (the focused one by Return or Space, the default one by Return, the cancel one by Esc, one of
+  // an Alt shortcut) and ticks no box: a held key acts on a button once. It still types into the
+  // focused control, moves in a list or grid and goes on by Tab.
+  void RepeatKey(std::uint16_t key, TShiftState shift = {});
   // A key released while this window is active: OnKeyUp, the window's first with KeyPreview,
   // then the focused control's. A release belongs to the press: only a key pressed in this
   // window while it had the keyboard is released here, and a control hears the release only
@@ -126,6 +131,8 @@ class TForm : public TWinControl {
   // and those of the keys PressKey handles itself (Space, BackSpace, Return in a memo, Esc).
   void InsertTyped(char32_t ch);
   void NoteKeyDown(std::uint16_t key, TControl* control);
+  // PressKey's and RepeatKey's work; `repeat` presses no button.
+  void KeyDown(std::uint16_t key, TShiftState shift, bool repeat);
 
   TPosition position_ = poScreenCenter;
   TModalResult modal_result_ = mrNone;
