@@ -213,8 +213,8 @@ void TForm::KeyDown(std::uint16_t key, TShiftState shift, bool repeat) {
     } else if (target && target->ReturnRunsDblClick()) {
       // The keyboard's double click: the highlighted item or row is taken as a double click takes
       // it, and the default button stays unpressed. A list that wants Return for itself takes it
-      // in its OnKeyDown.
-      target->DoDblClick();
+      // in its OnKeyDown. A held Return takes it once, as it presses a button once.
+      if (!repeat) target->DoDblClick();
     } else if (TButton* d = DefaultButton()) {
       // The default button is clicked where it stands: the focus does not move.
       if (!repeat) d->Click();
