@@ -172,7 +172,9 @@ void CheckWritten(TKRBLocalCursor& c, const Written& w) {
   const auto& sound = SoundRows()[w.Table];
   const auto as_written = sound.find(id);
   const bool unchanged = as_written != sound.end() && !w.Salted.count(id);
-  if (unchanged ? Fields(c) != as_written->second : !(w.Ids.count(id) && salted(0)) && !(w.Salted.count(id) && salted(7)))
+  const bool holds = unchanged ? Fields(c) == as_written->second
+                               : (w.Ids.count(id) && salted(0)) || (w.Salted.count(id) && salted(7));
+  if (!holds)
     Finding(std::string("a row of ") + w.Table + " read by key with values never written: ID " + std::to_string(id) +
             " " + Fields(c));
 }

@@ -823,7 +823,8 @@ const TKRBDiskRecordManager::ItemDirectoryMemo* TKRBDiskRecordManager::Directory
   if (walked_pages_.empty()) walked_pages_.assign(kDirectoryMemos, -1);
   if (!directory_memos_.empty()) {
     const ItemDirectoryMemo& memo = directory_memos_[slot];
-    if (memo.PageNo == page_no && memo.Directory.size() == bytes && std::memcmp(memo.Directory.data(), entries, bytes) == 0)
+    if (memo.PageNo == page_no && memo.Directory.size() == bytes &&
+        std::memcmp(memo.Directory.data(), entries, bytes) == 0)
       return &memo;
   }
   // A page walked last in its slot is read again: it is worth a memo.

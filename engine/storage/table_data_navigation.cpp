@@ -159,8 +159,8 @@ void TKRBTableData::CheckRowOfIndexSearch(const TKRBLocalCursor& cursor, const T
   if (!cursor.FieldsRead.empty()) return;
   for (std::int32_t i = 0; i < IndexDefs().GetCount(); ++i) {
     TKRBKeyPath path;
-    if (!IndexManager->GetIndex(IndexDefs().GetIndexDef(i)->ObjectID)->FindPosition(cursor.GetSessionID(), id, path, row))
-      IndexManager->RaiseRecordNotOfEntry(id);
+    TKRBIndex* index = IndexManager->GetIndex(IndexDefs().GetIndexDef(i)->ObjectID);
+    if (!index->FindPosition(cursor.GetSessionID(), id, path, row)) IndexManager->RaiseRecordNotOfEntry(id);
   }
 }
 
@@ -171,7 +171,8 @@ void TKRBTableData::CheckRowOfKeySearch(TKRBLocalCursor& cursor, std::uint8_t ki
       IndexManager->GetIndex(cursor.IndexID)->CompareKeys(static_cast<const std::uint8_t*>(cursor.CurrentBuffer),
                                                           static_cast<const std::uint8_t*>(key), key_field_count);
   const bool found = kind == kSearchKeyEqual ? c == 0 : kind == kSearchKeyAfter ? c > 0 : c >= 0;
-  if (!found) CheckRowOfIndexSearch(cursor, cursor.RecordID, static_cast<const std::uint8_t*>(cursor.CurrentBuffer));
+  if (!found)
+    CheckRowOfIndexSearch(cursor, cursor.RecordID, static_cast<const std::uint8_t*>(cursor.CurrentBuffer));
 }
 
 bool TKRBTableData::RecordPassesFilter(TKRBLocalCursor& cursor) {
