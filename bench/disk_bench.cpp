@@ -143,6 +143,15 @@
 // size and close (a journal kept open between commits would hold its flock against the other
 // processes' commits), six page writes and 25 KB of journal a row, where SQLite changes three
 // pages.
+//
+// 2026-12-18, a row found by a key search is checked against the search (a row a damaged page
+// makes up is refused): the look-up's row against its condition, 143 instructions of about
+// 22,000 a look-up here (callgrind, its pages mostly read from the file); a row read in the
+// key's order against its entry's key, a row of a key range against the range. Three runs each
+// before and after in turns on one core of a machine at load 30-50 (Korbis / SQLite): PointLookup
+// 0.80-1.06 -> 0.78-0.89; sql_bench's Disk_PointLookupPos 0.60-0.98 -> 0.71-0.80, Disk_KeyRange
+// 0.42-0.71 -> 0.52-1.03, Disk_InsertPrepared 0.41-0.89 -> 0.63-1.16: unchanged within the
+// load's scatter.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

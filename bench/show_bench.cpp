@@ -4,6 +4,20 @@
 // start's whole read of the show costs: a fresh process opens the upgraded show as the start
 // does, with and without the whole read, in turns. Run it on one core, as the start runs:
 //   taskset -c 2 build/bench/show_bench --benchmark_filter=Start
+// KW_BENCH_ANIMALS=100000 measures a larger show.
+//
+// 2026-12-18, the start's whole read ("ganz") counted with callgrind on copies of one generated
+// show each, the process of one start (instructions, M): at 100,000 animals the engine of
+// 13f4537 1,341.6, with the item pages' directory memo of one page 2,701.4, now 1,234.2; at
+// 30,000 animals 398.4, 236.9, now 239.7. The memo of one page was made again on 72% of AUSPOS's
+// text reads at 100,000 animals: the rows' texts lie on the pages that had room as they were
+// written, and a walk in stored order goes from page to page (500,000 text reads over 7,972
+// pages, 329,000 of them on another page than the read before), each page read again within
+// 16 reads of its last read in nine cases of ten. A memo is now kept for 64 pages at once (the
+// slot of the page's number), and made only for a page read again while its slot still names it:
+// a page read once is walked up to its item, as before the memo. Without the whole read the
+// start is 7.7M instructions at 100,000 animals: the read is nearly all of the engine's part of
+// the start there, the windows (not in this benchmark) the rest of the program's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -13,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +44,13 @@
 
 namespace {
 
-const int kAnimals = kwbench::Size(30000, 300);
-const int kExhibitors = kwbench::Size(1500, 15);
+// KW_BENCH_ANIMALS=n measures a show of n animals instead (one exhibitor for every 20 of them).
+int AnimalsOfTheShow() {
+  const char* animals = std::getenv("KW_BENCH_ANIMALS");
+  return animals != nullptr && std::atoi(animals) > 0 ? std::atoi(animals) : 30000;
+}
+const int kAnimals = kwbench::Size(AnimalsOfTheShow(), 300);
+const int kExhibitors = kwbench::Size(std::max(kAnimals / 20, 1), 15);
 
 // A fresh $KAMMWERK_ROOT with the six database files, removed again at the end.
 class TBenchRoot {

@@ -583,6 +583,20 @@
 // Big_ lines that differed most) within the machine's scatter; their instructions (short fixture,
 // each line alone) within 0.1%, except a memory table's prepared INSERT +19 an INSERT (+0.4%; the
 // test of the table's links in each write 6 of them), DELETE one and UPDATE one +27 (+0.2%).
+// Then, 2026-12-18, InsertPrepared, 1.25-1.45 times its time before the last round (13f4537) at
+// 1.6% more instructions: the round's 30,000 prepared INSERTs counted with callgrind and its
+// cache model (13f4537 -> 0e9ec2c4): instructions 149.5M -> 151.8M, first-level instruction
+// cache misses 1.08M -> 1.66M (36 -> 55 a row), data cache misses 0.70M -> 0.69M, last-level
+// misses and mispredicted branches (25.1M, the whole process) the same, page faults the same
+// (1,148, perf's software counter). The time went to instruction fetches: the misses grew in
+// functions whose code is unchanged (the INSERT's value writes 1 -> 6 a row, the key's leaf
+// search and entry insert, ExecSQL, 1 -> 3), so the insert's code is at the edge of the 32 KB
+// instruction cache and the last round's additions on its way (a write's linked-tables scope,
+// about 80 instructions a row, and the code moved by them) make some of its lines evict each
+// other. Tried: an unlinked table's write leaving that scope at once (10 instructions a row
+// less): 1.52M misses, the conflicts moved to other functions (ExecuteQuery, the page give-back);
+// not kept. Not mended this round: the insert's path would have to take fewer cache lines (its
+// cold code apart from its hot code), not a few instructions fewer.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

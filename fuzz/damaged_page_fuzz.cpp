@@ -3,12 +3,15 @@
 //   byte 1      how: 0 the bytes from byte 4 on are written at the offset, 1 zeros, 2 ones,
 //               3 every byte inverted (1-3 from the offset to the page's end)
 //   bytes 2-3   the offset in the page (little-endian, modulo the page size)
-// The file is opened, every row of its tables read (in physical order and in key order), then
-// written: inserts, an update and a delete in one transaction, a commit, and a run of inserts
-// that grows the file. It is then opened afresh and read again. Engine errors are answers;
-// a finding is a crash, a hang (libFuzzer's -timeout), a file cut shorter than the pages of
-// the rows left in it, or a row read before the writes that the reads after give differently or
-// not at all without an error.
+// The file is opened, every row of its tables read (in physical order and in key order, and
+// rows looked up by their key), then written: inserts, an update and a delete in one
+// transaction, a commit, and a run of inserts that grows the file. It is then opened afresh and
+// read again. Engine errors are answers; a finding is a crash, a hang (libFuzzer's -timeout), a
+// file cut shorter than the pages of the rows left in it, a row read before the writes that the
+// reads after give differently or not at all without an error, or a row read by its key that
+// was never written: its key another than the one it was found by or than any written, or its
+// values other than the ones written (the values only where the damaged page holds none of the
+// table's rows or texts, as without a checksum bytes changed in place read as values).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "engine/base/krb_exception.h"
+#include "engine/disk/database_format.h"
 #include "engine/storage/local_cursor.h"
 #include "engine/sql/sql_expression.h"
 #include "engine/storage/local_session.h"
@@ -72,6 +76,15 @@ void SetRow(TKRBLocalCursor& c, std::int64_t id, std::int64_t salt) {
   }
 }
 
+std::string Fields(TKRBLocalCursor& c);
+
+// Per table, the rows of the sound file by ID as they read back (every field, as Fields gives
+// them): the values written, a note carried over from the row before included.
+std::map<std::string, std::map<std::int64_t, std::string>>& SoundRows() {
+  static std::map<std::string, std::map<std::int64_t, std::string>> rows;
+  return rows;
+}
+
 // The sound file: RINGS of 300 rows (the last of its row pages partly filled), ANIMALS of 40.
 const kwfuzz::Bytes& SoundFile() {
   static const kwfuzz::Bytes bytes = [] {
@@ -97,6 +110,12 @@ const kwfuzz::Bytes& SoundFile() {
         c.PostRecord(true);
       }
       s.Commit(true);
+      c.SetBOF();
+      while (c.GetRecord(grmNext) == grrRead) {
+        TKRBVariant id;
+        c.GetField("ID", id);
+        SoundRows()[table][id.AsLargeInt()] = Fields(c);
+      }
       c.CloseTable();
     }
     s.SetConnected(false);
@@ -111,6 +130,78 @@ struct Row {
   std::int32_t PageNo = -1;
 };
 
+// What the target wrote into a table, as a row read by its key is checked against it.
+struct Written {
+  const char* Table;
+  std::set<std::int64_t> Ids;      // the IDs of rows written (or maybe written) with salt 0
+  std::set<std::int64_t> Salted;   // the IDs that may have been updated with salt 7
+  bool ValuesHold = true;          // the damaged page holds none of the table's rows or texts
+};
+
+// The IDs of the rows of the sound file.
+std::set<std::int64_t> SoundIds(const char* table) {
+  std::set<std::int64_t> ids;
+  for (std::int64_t id = 1; id <= (table[0] == 'R' ? 300 : 40); ++id) ids.insert(id);
+  return ids;
+}
+
+[[noreturn]] void Finding(const std::string& what);
+
+// A row read by its key: one written, with the values written where they must hold.
+void CheckWritten(TKRBLocalCursor& c, const Written& w) {
+  TKRBVariant id_value;
+  c.GetField("ID", id_value);
+  if (id_value.IsNull()) Finding(std::string("a row of ") + w.Table + " without its key read by key");
+  const std::int64_t id = id_value.AsLargeInt();
+  if (!w.Ids.count(id) && !w.Salted.count(id))
+    Finding(std::string("a row of ") + w.Table + " read by key that was never written: ID " + std::to_string(id));
+  if (!w.ValuesHold) return;
+  const auto salted = [&](std::int64_t salt) {
+    TKRBVariant v;
+    if (w.Table[0] == 'R') {
+      c.GetField("A", v);
+      if (v.IsNull() || v.AsLargeInt() != (id + salt) * 2) return false;
+      c.GetField("B", v);
+      return !v.IsNull() && v.AsLargeInt() == (id + salt) * 7;
+    }
+    c.GetField("NAME", v);
+    return !v.IsNull() && v.AsString() == "N" + std::to_string(id + salt);
+  };
+  // A row of the sound file that no write may have changed reads as it was written, field by
+  // field; another (inserted or maybe updated here) holds the values its salt gives.
+  const auto& sound = SoundRows()[w.Table];
+  const auto as_written = sound.find(id);
+  const bool unchanged = as_written != sound.end() && !w.Salted.count(id);
+  const bool holds = unchanged ? Fields(c) == as_written->second
+                               : (w.Ids.count(id) && salted(0)) || (w.Salted.count(id) && salted(7));
+  if (!holds)
+    Finding(std::string("a row of ") + w.Table + " read by key with values never written: ID " + std::to_string(id) +
+            " " + Fields(c));
+}
+
+// Every row `w` names looked up by its key: found, it is the row of that key as written.
+void LookUpByKey(TKRBLocalSession& s, const Written& w) {
+  using namespace krb::testing_support;
+  TKRBLocalCursor c;
+  try {
+    c.Session = &s;
+    c.TableName = w.Table;
+    c.OpenTable(nullptr, nullptr, nullptr);
+    c.SetIndexName((std::string("PK_") + w.Table).c_str());
+    for (const std::set<std::int64_t>* ids : {&w.Ids, &w.Salted})
+      for (std::int64_t id : *ids) {
+        if (!c.Locate({"ID"}, {Int(id).get()}, {})) continue;
+        TKRBVariant found;
+        c.GetField("ID", found);
+        if (found.IsNull() || found.AsLargeInt() != id)
+          Finding(std::string("a row of ") + w.Table + " looked up by ID " + std::to_string(id) + " is another: " +
+                  Fields(c));
+        CheckWritten(c, w);
+      }
+  } catch (const EKRBException&) {
+  }
+}
+
 std::string Fields(TKRBLocalCursor& c) {
   std::string text;
   for (std::int32_t f = 0; f < c.FieldDefs.GetCount(); ++f) {
@@ -122,9 +213,10 @@ std::string Fields(TKRBLocalCursor& c) {
   return text;
 }
 
-// The rows of `table` in physical order (`index` empty) or in the index's order; false when a
-// read raised an engine error.
-bool ReadRows(TKRBLocalSession& s, const char* table, const char* index, std::vector<Row>& rows) {
+// The rows of `table` in physical order (`index` empty) or in the index's order, each of the
+// latter checked against `written`; false when a read raised an engine error.
+bool ReadRows(TKRBLocalSession& s, const char* table, const char* index, std::vector<Row>& rows,
+              const Written* written = nullptr) {
   TKRBLocalCursor c;
   try {
     c.Session = &s;
@@ -136,6 +228,7 @@ bool ReadRows(TKRBLocalSession& s, const char* table, const char* index, std::ve
       TKRBVariant id;
       c.GetField("ID", id);
       rows.push_back({id.IsNull() ? -1 : id.AsLargeInt(), Fields(c), c.RecordID.PageNo});
+      if (*index && written != nullptr) CheckWritten(c, *written);
     }
     return c.Status == 0;
   } catch (const EKRBException&) {
@@ -150,8 +243,10 @@ bool ReadRows(TKRBLocalSession& s, const char* table, const char* index, std::ve
 
 // The writes: in one transaction three inserts, an update and a delete of rows read before; then
 // 60 inserts into RINGS that take new pages. The commits are not flushed: a sync per input only
-// slows the run. The ids changed or deleted go into `touched`.
-void Write(TKRBLocalSession& s, const std::vector<Row>& before, const char* table, std::set<std::int64_t>& touched) {
+// slows the run. The ids changed or deleted go into `touched`, the rows written into `written`
+// before each write (a failed one may still have done part of it).
+void Write(TKRBLocalSession& s, const std::vector<Row>& before, const char* table, std::set<std::int64_t>& touched,
+           Written& written) {
   TKRBLocalCursor c;
   try {
     c.Session = &s;
@@ -160,6 +255,7 @@ void Write(TKRBLocalSession& s, const std::vector<Row>& before, const char* tabl
     c.SetIndexName((std::string("PK_") + table).c_str());
     s.StartTransaction();
     for (std::int64_t id = 5001; id <= 5003; ++id) {
+      written.Ids.insert(id);
       c.BeginInsert();
       SetRow(c, id, 0);
       c.PostRecord(true);
@@ -169,6 +265,7 @@ void Write(TKRBLocalSession& s, const std::vector<Row>& before, const char* tabl
       if (before.empty()) break;
       const std::int64_t id = before[k].Id;
       touched.insert(id);  // before the change: a failed one may still have done part of it
+      if (k != before.size() - 1) written.Salted.insert(id);
       if (!c.Locate({"ID"}, {Int(id).get()}, {})) continue;
       if (k == before.size() - 1) {
         c.DeleteRecord();
@@ -182,6 +279,7 @@ void Write(TKRBLocalSession& s, const std::vector<Row>& before, const char* tabl
     if (table[0] == 'R') {
       s.StartTransaction();
       for (std::int64_t id = 6001; id <= 6060; ++id) {
+        written.Ids.insert(id);
         c.BeginInsert();
         SetRow(c, id, 0);
         c.PostRecord(true);
@@ -233,6 +331,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = offset; at < kPageSize; ++at)
       page[at] = how == 1 ? 0 : how == 2 ? 0xFF : static_cast<std::uint8_t>(~page[at]);
   }
+  // The damaged page's type as the sound file has it: of a row, text or definitions page, the
+  // values read by key may be any bytes (no checksum tells them apart), their keys may not.
+  const std::uint16_t damaged_type = StoredPageType(SoundFile().data() + (page - bytes.data()));
+  const bool values_hold = damaged_type != PageTypeIDTableRows && damaged_type != PageTypeIDTableDataSmall &&
+                           damaged_type != PageTypeIDTableDataLarge && damaged_type != KRBPageTypeIDTableMetadata;
   const std::string file = kwfuzz::Scratch().File("input.kdb");
   kwfuzz::WriteFile(file, bytes.data(), bytes.size());
   std::filesystem::remove(file + "-journal");
@@ -240,6 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Per table, the rows read before the writes in physical order and in key order.
   std::map<std::string, std::vector<Row>> before[2];
   std::set<std::int64_t> touched[2];
+  Written written[2] = {{kTables[0], SoundIds(kTables[0]), {}, values_hold},
+                        {kTables[1], SoundIds(kTables[1]), {}, values_hold}};
   {
     Database db(file);
     TKRBLocalSession s;
@@ -248,8 +353,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int t = 0; t < 2; ++t) {
       std::vector<Row>& rows = before[0][kTables[t]];
       ReadRows(s, kTables[t], "", rows);
-      ReadRows(s, kTables[t], (std::string("PK_") + kTables[t]).c_str(), before[1][kTables[t]]);
-      Write(s, rows, kTables[t], touched[t]);
+      ReadRows(s, kTables[t], (std::string("PK_") + kTables[t]).c_str(), before[1][kTables[t]], &written[t]);
+      LookUpByKey(s, written[t]);
+      Write(s, rows, kTables[t], touched[t], written[t]);
     }
     Disconnect(s);
   }
@@ -269,7 +375,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int keyed = 0; keyed < 2; ++keyed) {
       std::vector<Row> after;
       const std::string index_name = keyed ? std::string("PK_") + kTables[t] : std::string();
-      if (!ReadRows(s, kTables[t], index_name.c_str(), after)) continue;
+      if (keyed) LookUpByKey(s, written[t]);
+      if (!ReadRows(s, kTables[t], index_name.c_str(), after, &written[t])) continue;
       std::multiset<std::string> read;
       for (const Row& r : after) read.insert(r.Text);
       for (const Row& r : before[keyed][kTables[t]])

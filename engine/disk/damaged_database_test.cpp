@@ -361,8 +361,11 @@ TEST_F(DestroyedTablePage, ATableWhoseLockPageIsDestroyedIsRefusedAtOnce) {
 // RINGS8: five integer fields, rows of 21 bytes, so 192 slots fill a page's slot bitmap to its
 // last bit; 500 rows (IDs 1-500 in physical order) on three row pages, the last of them (IDs
 // 385-500) partly filled. That page zeroed behind its header has every slot used, which only
-// the page map's count of 116 rows tells apart: a row read, changed or deleted by its position
-// raises, no row of zeros is read and no change reported done.
+// the page map's count of 116 rows tells apart. The full page before it (IDs 193-384) zeroed
+// behind its header agrees with its map and count: its rows read as rows of zeros, which only
+// the key's index tells apart, since their keys are not the index entries that lead to them.
+// A row read by key, changed or deleted by its position raises, no row of zeros is read and no
+// change reported done.
 class ZeroedRowPage : public IntegerTableFixture {
  protected:
   static constexpr std::size_t kPageSize = 4096;
@@ -371,12 +374,17 @@ class ZeroedRowPage : public IntegerTableFixture {
     IntegerTableFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(CreateIntegerTable("RINGS8", {"ID", "A", "B", "C", "D"}, true, 500));
     DropDatabaseObject();
-    std::vector<std::uint8_t> bytes = disktest::ReadAll(file);
-    std::vector<std::size_t> rows;
-    for (std::size_t n = 0; 298 + (n + 1) * kPageSize <= bytes.size(); ++n)
-      if (StoredPageType(bytes.data() + 298 + n * kPageSize) == PageTypeIDTableRows) rows.push_back(n);
-    ASSERT_EQ(rows.size(), 3u);
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(298 + rows[2] * kPageSize + PageHeaderSize),
+    sound = disktest::ReadAll(file);
+    for (std::size_t n = 0; 298 + (n + 1) * kPageSize <= sound.size(); ++n)
+      if (StoredPageType(sound.data() + 298 + n * kPageSize) == PageTypeIDTableRows) row_pages.push_back(n);
+    ASSERT_EQ(row_pages.size(), 3u);
+  }
+
+  // The file as it was written with its `nth` row page zeroed behind its header, opened afresh.
+  void ZeroRowPage(std::size_t nth) {
+    DropDatabaseObject();
+    std::vector<std::uint8_t> bytes = sound;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(298 + row_pages[nth] * kPageSize + PageHeaderSize),
                 kPageSize - PageHeaderSize, 0);
     disktest::WriteAll(file, bytes);
     SetUpDatabaseObject();
@@ -394,14 +402,23 @@ class ZeroedRowPage : public IntegerTableFixture {
     }
   }
 
-  static std::int64_t Id(TKRBLocalCursor& c) {
-    TKRBVariant id;
-    c.GetField("ID", id);
-    return id.AsLargeInt();
+  static std::int64_t Field(TKRBLocalCursor& c, const char* name) {
+    TKRBVariant v;
+    c.GetField(name, v);
+    return v.AsLargeInt();
   }
+  static std::int64_t Id(TKRBLocalCursor& c) { return Field(c, "ID"); }
+  // A row as it was written: ID n, every other field 7n.
+  static bool Written(TKRBLocalCursor& c) {
+    const std::int64_t id = Id(c);
+    return id >= 1 && id <= 500 && Field(c, "A") == 7 * id && Field(c, "D") == 7 * id;
+  }
+
+  std::vector<std::uint8_t> sound;
+  std::vector<std::size_t> row_pages;
 };
 
-TEST_F(ZeroedRowPage, ARowReadChangedOrDeletedByItsPositionRaises) {
+TEST_F(ZeroedRowPage, ARowReadByKeyChangedOrDeletedByItsPositionRaises) {
   using namespace krb::testing_support;
   std::vector<std::uint8_t> key;
   auto set_key = [&](TKRBLocalCursor& c, std::int64_t id) {
@@ -410,60 +427,72 @@ TEST_F(ZeroedRowPage, ARowReadChangedOrDeletedByItsPositionRaises) {
     const auto value = static_cast<std::int32_t>(id);
     TKRBTableData::SetRecordFieldData(0, c.FieldDefs, &value, key.data());
   };
-  struct Case {
+  struct Page {
     const char* what;
-    std::function<void(TKRBLocalCursor&)> op;
-  } cases[] = {
-      {"read by key",
-       [&](TKRBLocalCursor& c) {
-         ASSERT_TRUE(c.Locate({"ID"}, {Int(450).get()}, {}));
-         EXPECT_EQ(Id(c), 450) << "a row the table never had";
-       }},
-      {"read by key search",
-       [&](TKRBLocalCursor& c) {
-         set_key(c, 450);
-         c.SearchKey = key.data();
-         c.SearchKeyFieldCount = 1;
-         ASSERT_TRUE(c.GotoKey(kSearchKeyEqual));
-         EXPECT_EQ(Id(c), 450) << "a row the table never had";
-       }},
-      {"read by range",
-       [&](TKRBLocalCursor& c) {
-         std::vector<std::uint8_t> lo, hi;
-         set_key(c, 400);
-         lo = key;
-         set_key(c, 420);
-         hi = key;
-         c.SetRange(lo.data(), hi.data(), false, false, 1, 1);
-         c.SetBOF();
-         while (c.GetRecord(grmNext) == grrRead) EXPECT_GE(Id(c), 400) << "a row the table never had";
-       }},
-      {"read in key order",
-       [&](TKRBLocalCursor& c) {
-         c.SetBOF();
-         std::int64_t last = 0;
-         while (c.GetRecord(grmNext) == grrRead) EXPECT_EQ(Id(c), ++last) << "a row the table never had";
-       }},
-      {"updated",
-       [&](TKRBLocalCursor& c) {
-         c.SetRecNo(450);
-         c.BeginEdit();
-         c.SetField("A", *Int(1));
-         c.PostRecord(false);
-       }},
-      {"deleted",
-       [&](TKRBLocalCursor& c) {
-         c.SetRecNo(450);
-         c.DeleteRecord();
-       }},
-  };
-  for (const Case& c : cases) EXPECT_NE(Outcome(c.op), 0) << c.what;
-  // The rows on the other pages read as they were.
-  EXPECT_EQ(Outcome([&](TKRBLocalCursor& c) {
-              ASSERT_TRUE(c.Locate({"ID"}, {Int(384).get()}, {}));
-              EXPECT_EQ(Id(c), 384);
-            }),
-            0);
+    std::size_t nth;
+    std::int64_t on, elsewhere;  // an ID on the zeroed page, one on another page
+  } pages[] = {{"partly filled page", 2, 450, 384}, {"full page", 1, 300, 450}};
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.what);
+    ZeroRowPage(page.nth);
+    const std::int64_t at = page.on;
+    struct Case {
+      const char* what;
+      std::function<void(TKRBLocalCursor&)> op;
+    } cases[] = {
+        {"read by key",
+         [&](TKRBLocalCursor& c) {
+           ASSERT_TRUE(c.Locate({"ID"}, {Int(at).get()}, {}));
+           EXPECT_TRUE(Written(c) && Id(c) == at) << "a row the table never had";
+         }},
+        {"read by key search",
+         [&](TKRBLocalCursor& c) {
+           set_key(c, at);
+           c.SearchKey = key.data();
+           c.SearchKeyFieldCount = 1;
+           ASSERT_TRUE(c.GotoKey(kSearchKeyEqual));
+           EXPECT_TRUE(Written(c) && Id(c) == at) << "a row the table never had";
+         }},
+        {"read by range",
+         [&](TKRBLocalCursor& c) {
+           std::vector<std::uint8_t> lo, hi;
+           set_key(c, at - 50);
+           lo = key;
+           set_key(c, at - 30);
+           hi = key;
+           c.SetRange(lo.data(), hi.data(), false, false, 1, 1);
+           c.SetBOF();
+           while (c.GetRecord(grmNext) == grrRead)
+             EXPECT_TRUE(Written(c) && Id(c) >= at - 50) << "a row the table never had";
+         }},
+        {"read in key order",
+         [&](TKRBLocalCursor& c) {
+           c.SetBOF();
+           std::int64_t last = 0;
+           while (c.GetRecord(grmNext) == grrRead)
+             EXPECT_TRUE(Written(c) && Id(c) == ++last) << "a row the table never had";
+         }},
+        {"updated",
+         [&](TKRBLocalCursor& c) {
+           c.SetRecNo(at);
+           c.BeginEdit();
+           c.SetField("A", *Int(1));
+           c.PostRecord(false);
+         }},
+        {"deleted",
+         [&](TKRBLocalCursor& c) {
+           c.SetRecNo(at);
+           c.DeleteRecord();
+         }},
+    };
+    for (const Case& c : cases) EXPECT_NE(Outcome(c.op), 0) << c.what;
+    // The rows on the other pages read as they were.
+    EXPECT_EQ(Outcome([&](TKRBLocalCursor& c) {
+                ASSERT_TRUE(c.Locate({"ID"}, {Int(page.elsewhere).get()}, {}));
+                EXPECT_TRUE(Written(c) && Id(c) == page.elsewhere);
+              }),
+              0);
+  }
 }
 
 }  // namespace

@@ -814,13 +814,28 @@ void TKRBDiskRecordManager::ReadDataItem(std::int32_t session, const TKRBRecordI
   if (bytes != value.data()) value.assign(bytes, bytes + header.StoredSize);
 }
 
-const TKRBDiskRecordManager::ItemDirectoryMemo& TKRBDiskRecordManager::DirectoryMemo(const std::uint8_t* entries,
+const TKRBDiskRecordManager::ItemDirectoryMemo* TKRBDiskRecordManager::DirectoryMemo(std::int32_t page_no,
+                                                                                     const std::uint8_t* entries,
                                                                                      std::int32_t count,
                                                                                      std::int32_t room) {
-  ItemDirectoryMemo& memo = directory_memo_;
   const auto bytes = static_cast<std::size_t>(4 * count + 2);
-  if (memo.Directory.size() == bytes && std::memcmp(memo.Directory.data(), entries, bytes) == 0) return memo;
-  memo.Directory.clear();  // until it is whole again
+  const auto slot = static_cast<std::size_t>(page_no % kDirectoryMemos);
+  if (walked_pages_.empty()) walked_pages_.assign(kDirectoryMemos, -1);
+  if (!directory_memos_.empty()) {
+    const ItemDirectoryMemo& memo = directory_memos_[slot];
+    if (memo.PageNo == page_no && memo.Directory.size() == bytes &&
+        std::memcmp(memo.Directory.data(), entries, bytes) == 0)
+      return &memo;
+  }
+  // A page walked last in its slot is read again: it is worth a memo.
+  if (walked_pages_[slot] != page_no) {
+    walked_pages_[slot] = page_no;
+    return nullptr;
+  }
+  if (directory_memos_.empty()) directory_memos_.resize(kDirectoryMemos);
+  ItemDirectoryMemo& memo = directory_memos_[slot];
+  memo.PageNo = -1;  // until it is whole again
+  memo.Directory.clear();
   memo.Offsets.clear();
   // An item number is the smallest free one when it is written: a page's numbers stay below its
   // count but for items deleted since.
@@ -838,7 +853,8 @@ const TKRBDiskRecordManager::ItemDirectoryMemo& TKRBDiskRecordManager::Directory
   }
   memo.Sound = k;
   memo.Directory.assign(entries, entries + bytes);
-  return memo;
+  memo.PageNo = page_no;
+  return &memo;
 }
 
 const std::uint8_t* TKRBDiskRecordManager::ReadItem(std::int32_t session, const TKRBRecordID& id,
@@ -862,12 +878,22 @@ const std::uint8_t* TKRBDiskRecordManager::ReadItem(std::int32_t session, const 
     };
     if (room < 0) damaged();
     const std::uint8_t* entries = data + room;
-    const ItemDirectoryMemo& memo = DirectoryMemo(entries, c, room);
-    const std::int32_t at = id.ItemNo < memo.EntryOf.size() ? memo.EntryOf[id.ItemNo] : -1;
-    if (at < 0 && memo.Sound < c) damaged();
+    std::int32_t at = -1;
+    std::int32_t offset = 0;
+    if (const ItemDirectoryMemo* memo = DirectoryMemo(id.PageNo, entries, c, room)) {
+      at = id.ItemNo < memo->EntryOf.size() ? memo->EntryOf[id.ItemNo] : -1;
+      if (at < 0 && memo->Sound < c) damaged();
+      if (at >= 0) offset = memo->Offsets[static_cast<std::size_t>(at)];
+    } else {
+      for (std::int32_t k = 0; k < c && at < 0; ++k) {
+        const std::int32_t size = LoadLE16(entries + 4 * k + 2);
+        if (size < DataItemHeaderSize || offset + size > room) damaged();
+        if (LoadLE16(entries + 4 * k) == id.ItemNo) at = k;
+        else offset += size;
+      }
+    }
     if (at < 0) RaiseLoad(10549, session, id);
     const std::int32_t size = LoadLE16(entries + 4 * at + 2);
-    const std::int32_t offset = memo.Offsets[static_cast<std::size_t>(at)];
     header = LoadItemHeader(data + offset);
     if (header.StoredSize != size - DataItemHeaderSize)
       RaiseEngineError(

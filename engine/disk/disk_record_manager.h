@@ -141,19 +141,26 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   // page in place, valid while `held` holds that page; a chain's item copied into `value`.
   const std::uint8_t* ReadItem(std::int32_t session, const TKRBRecordID& id, TKRBDataItemHeader& header,
                                std::vector<std::uint8_t>& value, ItemPageHold& held);
-  // A small item page's directory as a read last walked it: while the page's count and entries
-  // are byte for byte these, an item is found by its number without walking them again. The
-  // entries are checked as a walk checks them, in order: `Sound` of them fit the page, and only
-  // an item among those is found (a walk meets the first unfit entry before any behind it).
+  // A small item page's directory as a read walked it: while the page's count and entries are
+  // byte for byte these, an item is found by its number without walking them again. The entries
+  // are checked as a walk checks them, in order: `Sound` of them fit the page, and only an item
+  // among those is found (a walk meets the first unfit entry before any behind it).
   struct ItemDirectoryMemo {
+    std::int32_t PageNo = -1;              // the page it was made for (its bytes alone decide)
     std::vector<std::uint8_t> Directory;  // the last 4 * count + 2 bytes of the data area
     std::int32_t Sound = 0;
     std::vector<std::int32_t> Offsets;     // of the sound entries
     std::vector<std::int32_t> EntryOf;     // item number -> the first sound entry with it, or -1
   };
-  // The memo of a directory (`entries`: its `count` entries above `room` bytes of items), walked
-  // again when the directory differs.
-  const ItemDirectoryMemo& DirectoryMemo(const std::uint8_t* entries, std::int32_t count, std::int32_t room);
+  // The memo of the directory of page `page_no` (`entries`: its `count` entries above `room`
+  // bytes of items), made again when the directory differs; nil for a page not read lately,
+  // whose item is found by a walk up to it: a memo costs several walks, and pays only for a page
+  // read again. A row's texts lie on the pages that had room when they were written; a walk in
+  // stored order comes back to each of them within a few rows (at 100,000 animals, 63 reads of
+  // each of 8,000 pages, nearly all within 16 reads of the one before), so a memo is kept for
+  // each of kDirectoryMemos pages at once, the one of a page in the slot of its number.
+  const ItemDirectoryMemo* DirectoryMemo(std::int32_t page_no, const std::uint8_t* entries, std::int32_t count,
+                                         std::int32_t room);
   void SetHeader(TKRBPage& page, std::uint16_t type, std::int32_t next);
   std::int32_t BitmapSize() const { return (records_per_page_ + 7) / 8; }
   bool SlotFree(const TKRBPagePtr& page, std::int32_t slot) const;
@@ -222,7 +229,9 @@ class TKRBDiskRecordManager : public TKRBBaseRecordManager {
   LastItemPage last_item_page_;
   std::vector<std::uint8_t> text_;           // scratch of Pack: a text that fills its field
   std::vector<std::uint8_t> unpacked_;       // scratch of Unpack: a text item read from a chain
-  ItemDirectoryMemo directory_memo_;
+  static constexpr std::int32_t kDirectoryMemos = 64;
+  std::vector<ItemDirectoryMemo> directory_memos_;  // kDirectoryMemos once a memo is made
+  std::vector<std::int32_t> walked_pages_;          // per slot, the page walked there last
   std::int32_t data_size_;
   bool out_of_line_ = false;  // layout_.HasOutOfLine()
   bool one_per_page_ = false;

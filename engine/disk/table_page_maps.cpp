@@ -32,10 +32,6 @@ class Held {
 
 }  // namespace
 
-void RaiseDamagedTablePage(const std::string& table_name, std::int32_t page_no) {
-  RaiseEngineError("Error - damaged table page, table name = '%s', pageNo = %d", {table_name, page_no}, 10999);
-}
-
 TKRBTablePageMapsManager::TKRBTablePageMapsManager(TKRBPageManager& pm, std::int32_t table_id,
                                                    std::string table_name, TKRBPageRefreshTest refresh_test,
                                                    std::int32_t search_tries)

@@ -20,15 +20,12 @@
 
 #include "engine/disk/system_files.h"
 #include "engine/foundation/containers.h"
+#include "engine/storage/index_base.h"
 #include "engine/storage/page_manager.h"
 
 namespace krb {
 
 inline constexpr std::uint16_t NoTablePage = 0xFFFF;
-
-// Reports a page of the table whose contents contradict its header, the table's page maps or
-// their counts: the file is damaged there (10999, naming the table).
-[[noreturn]] void RaiseDamagedTablePage(const std::string& table_name, std::int32_t page_no);
 
 class TKRBTablePageMapsManager {
  public:

@@ -460,12 +460,32 @@ bool TKRBBTreeIndex::GoPrior(std::int32_t session_id, TKRBKeyPath& path) {
 }
 
 TKRBRecordID TKRBBTreeIndex::ReadRecordID(std::int32_t session_id, const TKRBKeyPath& path) {
+  return ReadEntry(session_id, path, nullptr);
+}
+
+TKRBRecordID TKRBBTreeIndex::ReadEntry(std::int32_t session_id, const TKRBKeyPath& path, std::uint8_t* key) {
   if (path.Count == 0) RaiseEngineError("Index error: invalid position", 20068);
   const TKRBKeyPath::Item& leaf = path.Last();
   TKRBBTreePage page = GetPage(session_id, leaf.PageNo);
   if (!page.IsLeaf() || leaf.EntryNo < 0 || leaf.EntryNo >= page.EntryCount())
     RaiseEngineError("Index error: invalid position", 20068);
+  if (key != nullptr) std::memcpy(key, page.KeyAddr(leaf.EntryNo), static_cast<std::size_t>(key_ref_.KeySize));
   return page.EntryRecordID(leaf.EntryNo);
+}
+
+void TKRBBTreeIndex::CheckRecordOfEntry(const std::uint8_t* entry_key, const TKRBRecordID& id,
+                                        const std::uint8_t* record) {
+  // The plain comparison of the bytes decides for a key without NULL; any other key, or bytes
+  // that differ, are compared as the index orders them (a text's bytes after its end count for
+  // nothing there).
+  if (key_ref_.IsKeyOfRecord(record, entry_key)) return;
+  TKRBKeyBuffer key(key_ref_);
+  key_ref_.BuildKey(record, key.get());
+  const std::int32_t compared = key_ref_.CompareColumnCount;
+  key_ref_.CompareColumnCount = key_ref_.GetColumnCount();
+  const bool same = key_ref_.CompareKeys(key.get(), entry_key) == 0;
+  key_ref_.CompareColumnCount = compared;
+  if (!same) host_->RaiseRecordNotOfEntry(id);
 }
 
 bool TKRBBTreeIndex::FindPosition(std::int32_t session_id, const TKRBRecordID& id, TKRBKeyPath& path,
@@ -513,8 +533,10 @@ void TKRBBTreeIndex::GetRecord(std::int32_t session_id, TKRBNavigationInfo& nav)
     nav.Result = grrRead;
     nav.Bof = false;
     nav.Eof = false;
-    nav.RecordID = ReadRecordID(session_id, path);
+    TKRBKeyBuffer entry(key_ref_);
+    nav.RecordID = ReadEntry(session_id, path, entry.get());
     host_->ReadRecord(session_id, nav.RecordID, nav.Buffer);
+    CheckRecordOfEntry(entry.get(), nav.RecordID, nav.Buffer);
     key_path_cache_.StoreKeyPath(session_id, nav.RecordID, path);
   } else if (nav.Mode == grmNext) {
     nav.Result = grrEOF;

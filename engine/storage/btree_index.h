@@ -97,6 +97,12 @@ class TKRBBTreeIndex : public TKRBIndex {
   bool GoNext(std::int32_t session_id, TKRBKeyPath& path);
   bool GoPrior(std::int32_t session_id, TKRBKeyPath& path);
   TKRBRecordID ReadRecordID(std::int32_t session_id, const TKRBKeyPath& path);
+  // ReadRecordID that also copies the entry's key into `key` (KeySize bytes).
+  TKRBRecordID ReadEntry(std::int32_t session_id, const TKRBKeyPath& path, std::uint8_t* key);
+  // A record read through an entry holds the entry's key in its columns, or 10999: a row page
+  // zeroed or written over whose slots and counts still agree with the page maps (a table of
+  // numbers only) reads as rows, which only the entry that led to them tells apart.
+  void CheckRecordOfEntry(const std::uint8_t* entry_key, const TKRBRecordID& id, const std::uint8_t* record);
 
   // The tree's own integrity check (20028 - 20034).
   void CheckIntegrity(std::int32_t session_id);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/metadata.h"
@@ -61,6 +62,10 @@ class TKRBRecordSet {
   virtual void Remove(const TKRBRecordID& id) = 0;
 };
 
+// Reports a page of the table whose contents contradict its header, the table's page maps,
+// their counts or the table's index entries: the file is damaged there (10999, naming the table).
+[[noreturn]] void RaiseDamagedTablePage(const std::string& table_name, std::int32_t page_no);
+
 // The table side of an index (its index manager and table data).
 class TKRBIndexHost {
  public:
@@ -72,6 +77,9 @@ class TKRBIndexHost {
   virtual const TKRBPageRefreshTest* GetPageRefreshTest() { return nullptr; }
   // Reads the stored record into the buffer (the record manager's read of the current record).
   virtual void ReadRecord(std::int32_t session_id, const TKRBRecordID& id, std::uint8_t* buffer) = 0;
+  // The record `id`, read through an index entry, does not hold that entry's key: the row or
+  // the index is damaged (10999, naming the table and the row's page).
+  [[noreturn]] virtual void RaiseRecordNotOfEntry(const TKRBRecordID& id) { RaiseDamagedTablePage("", id.PageNo); }
   // A cursor of the building cursor's session over the same table data, before the first record.
   virtual std::unique_ptr<TKRBTableScanCursor> AttachScanCursor(const TKRBIndexCursor& building_cursor) = 0;
   // Nonzero while the table's pages change only through this process's own writes (a database

@@ -153,6 +153,7 @@ bool TKRBLocalCursor::GotoKey(uint8_t search_type) {
                        {RecordID.PageNo, RecordID.ItemNo, TableName}, 11449);
     return false;
   }
+  table.CheckRowOfKeySearch(*this, search_type, SearchKey, SearchKeyFieldCount);
   return true;
 }
 

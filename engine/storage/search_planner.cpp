@@ -594,6 +594,10 @@ bool TKRBTableData::FindFirstByExpression(TKRBLocalCursor& cursor, TKRBExpressio
     cursor.Bof = cursor.Eof = false;
     cursor.RecordID = id;
     GetRecord(cursor, grmCurrent);
+    // Found through an index without a look at the row, mostly: the row read must be one the
+    // search finds.
+    if (IsDiskTable() && !expression->MatchesRecord(cursor.CurrentBuffer))
+      CheckRowOfIndexSearch(cursor, id, static_cast<const std::uint8_t*>(cursor.CurrentBuffer));
   } else {
     cursor.RestorePosition(position);
   }

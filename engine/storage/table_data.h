@@ -273,6 +273,15 @@ class TKRBTableData {
   bool BuildUniqueKeyBitmap(TKRBLocalCursor& cursor, TKRBRecordBitmap& bitmap);
   bool IsInRange(TKRBLocalCursor& cursor);
   bool RecordPassesFilter(TKRBLocalCursor& cursor);
+  // A database file's row read for a record ID that an index search gave, which does not
+  // satisfy that search: the row changed since, and every index holds its key for the ID, or it
+  // is not the row the index holds (a page zeroed or written over whose slots and counts still
+  // agree with the maps reads as rows): 10999 naming the table. Asked only on a mismatch, and
+  // only of a row read whole (a cursor reading some fields may leave a text of the key null).
+  void CheckRowOfIndexSearch(const TKRBLocalCursor& cursor, const TKRBRecordID& id, const std::uint8_t* row);
+  // GotoKey's check of the row it read: it satisfies the key search of `kind` (kSearchKey...)
+  // for `key` over `key_field_count` columns of the cursor's index, or CheckRowOfIndexSearch.
+  void CheckRowOfKeySearch(TKRBLocalCursor& cursor, std::uint8_t kind, const void* key, std::int32_t key_field_count);
   void AfterInsertBitmap(TKRBLocalCursor& cursor, const void* saved_position);
   void AfterUpdateBitmap(TKRBLocalCursor& cursor);
   void InsertIntoBitmapByIndex(TKRBLocalCursor& cursor);

@@ -73,6 +73,9 @@ std::int32_t TKRBTableData::GetRecordOfNonEmpty(TKRBLocalCursor& cursor, std::in
       ReadRecord(nav.SessionID, read);
       nav.Result = read.Result;
       if (nav.Result == grrRead) nav.Bof = nav.Eof = false;
+      // The cursor's range gave the set through its index: a row outside it was not the index's.
+      if (nav.Result == grrRead && IsDiskTable() && cursor.HasIndex() && cursor.HasRange() && !IsInRange(cursor))
+        CheckRowOfIndexSearch(cursor, read.RecordID, read.Buffer);
     } else if (nav.Result == grrBOF) {
       nav.Bof = true;
       nav.Eof = false;
@@ -149,6 +152,27 @@ bool TKRBTableData::IsInRange(TKRBLocalCursor& cursor) {
     if (cursor.RangeEndExclusive ? c >= 0 : c > 0) return false;
   }
   return true;
+}
+
+void TKRBTableData::CheckRowOfIndexSearch(const TKRBLocalCursor& cursor, const TKRBRecordID& id,
+                                          const std::uint8_t* row) {
+  if (!cursor.FieldsRead.empty()) return;
+  for (std::int32_t i = 0; i < IndexDefs().GetCount(); ++i) {
+    TKRBKeyPath path;
+    TKRBIndex* index = IndexManager->GetIndex(IndexDefs().GetIndexDef(i)->ObjectID);
+    if (!index->FindPosition(cursor.GetSessionID(), id, path, row)) IndexManager->RaiseRecordNotOfEntry(id);
+  }
+}
+
+void TKRBTableData::CheckRowOfKeySearch(TKRBLocalCursor& cursor, std::uint8_t kind, const void* key,
+                                        std::int32_t key_field_count) {
+  if (!IsDiskTable() || !cursor.HasIndex()) return;
+  const std::int32_t c =
+      IndexManager->GetIndex(cursor.IndexID)->CompareKeys(static_cast<const std::uint8_t*>(cursor.CurrentBuffer),
+                                                          static_cast<const std::uint8_t*>(key), key_field_count);
+  const bool found = kind == kSearchKeyEqual ? c == 0 : kind == kSearchKeyAfter ? c > 0 : c >= 0;
+  if (!found)
+    CheckRowOfIndexSearch(cursor, cursor.RecordID, static_cast<const std::uint8_t*>(cursor.CurrentBuffer));
 }
 
 bool TKRBTableData::RecordPassesFilter(TKRBLocalCursor& cursor) {

@@ -169,6 +169,10 @@ void TKRBBaseIndexManager::ReadRecord(std::int32_t session_id, const TKRBRecordI
   Table->RecordManager->GetRecord(nav);
 }
 
+void TKRBBaseIndexManager::RaiseRecordNotOfEntry(const TKRBRecordID& id) {
+  RaiseDamagedTablePage(Table->TableName, id.PageNo);
+}
+
 std::unique_ptr<TKRBTableScanCursor> TKRBBaseIndexManager::AttachScanCursor(const TKRBIndexCursor& building_cursor) {
   return std::make_unique<TKRBScanCursorAdapter>(Table, building_cursor);
 }

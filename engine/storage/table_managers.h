@@ -71,6 +71,7 @@ class TKRBBaseIndexManager : public TKRBIndexHost {
   // The table's IsPageRefreshNeeded.
   const TKRBPageRefreshTest* GetPageRefreshTest() override { return &refresh_test_; }
   void ReadRecord(std::int32_t session_id, const TKRBRecordID& id, std::uint8_t* buffer) override;
+  [[noreturn]] void RaiseRecordNotOfEntry(const TKRBRecordID& id) override;
   std::unique_ptr<TKRBTableScanCursor> AttachScanCursor(const TKRBIndexCursor& building_cursor) override;
   std::uint64_t PlaceScope() const override { return place_scope_; }
   bool HoldsLeaves() const override { return holds_leaves_; }
