@@ -26,6 +26,36 @@ std::unique_ptr<TKRBLocalCursor> OpenTableCursor(TKRBBaseSession* session, bool 
   return c;
 }
 
+// The table objects whose rows' key actions run on this thread, outermost first. An action that
+// reaches one of their tables again (a table referencing itself, a cycle of cascades) goes
+// through that object: a second object of a database file's table keeps maps of the pages and
+// index roots of its own, which the writing object would not see change under its write, and
+// then writes its stale counts.
+thread_local std::vector<TKRBTableData*> acting_tables;
+
+class TKRBActingTable {
+ public:
+  explicit TKRBActingTable(TKRBTableData* table) { acting_tables.push_back(table); }
+  ~TKRBActingTable() { acting_tables.pop_back(); }
+  TKRBActingTable(const TKRBActingTable&) = delete;
+  TKRBActingTable& operator=(const TKRBActingTable&) = delete;
+};
+
+std::unique_ptr<TKRBLocalCursor> OpenActionTarget(TKRBLocalCursor& cursor, const TKRBTableData& from,
+                                                  const std::string& table) {
+  const auto acting = std::find_if(acting_tables.begin(), acting_tables.end(), [&](const TKRBTableData* t) {
+    return t->Database == from.Database && SameName(t->TableName, table);
+  });
+  if (acting == acting_tables.end()) return OpenTableCursor(cursor.Session, from.IsInMemory, table, false);
+  auto c = std::make_unique<TKRBLocalCursor>();
+  c->Session = cursor.Session;
+  c->InMemory = cursor.InMemory;
+  c->Temporary = cursor.Temporary;
+  c->TableName = (*acting)->TableName;
+  c->AttachToTableData(*acting);
+  return c;
+}
+
 std::unique_ptr<TKRBExpression> BuildParentLookup(TKRBLocalCursor& parent, TKRBLocalCursor& cursor,
                                                         const TKRBConstraintDefForeignKey& fk,
                                                         const std::string& table_name) {
@@ -328,6 +358,7 @@ void TKRBTableData::ApplyActionToChildren(TKRBLocalCursor& child, TKRBLocalCurso
 }
 
 void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update) {
+  const TKRBActingTable acting(this);
   std::vector<TKRBConstraintDefForeignKeyAction> actions;
   TKRBConstraintDefs& defs = ConstraintDefs();
   std::vector<std::int32_t> positions;
@@ -339,7 +370,7 @@ void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_upda
     const std::uint8_t rule = is_update ? action.OnUpdate : action.OnDelete;
     if (rule == frNoRule) continue;
     if (is_update && !PrimaryKeyChanged(cursor)) continue;
-    auto child = OpenTableCursor(cursor.Session, IsInMemory, action.Name1, false);
+    auto child = OpenActionTarget(cursor, *this, action.Name1);
     if (HasNoReferencingRows(*child, cursor, is_update, action)) continue;
     if (rule == frNoAction) {
       if (is_update)
