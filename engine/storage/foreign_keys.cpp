@@ -43,6 +43,36 @@ std::unique_ptr<TKRBLocalCursor> KeptCursor(TKRBBaseSession* session, bool in_me
   return c;
 }
 
+// The table objects whose rows' key actions run on this thread, outermost first. An action that
+// reaches one of their tables again (a table referencing itself, a cycle of cascades) goes
+// through that object: a second object of a database file's table keeps maps of the pages and
+// index roots of its own, which the writing object would not see change under its write, and
+// then writes its stale counts.
+thread_local std::vector<TKRBTableData*> acting_tables;
+
+class TKRBActingTable {
+ public:
+  explicit TKRBActingTable(TKRBTableData* table) { acting_tables.push_back(table); }
+  ~TKRBActingTable() { acting_tables.pop_back(); }
+  TKRBActingTable(const TKRBActingTable&) = delete;
+  TKRBActingTable& operator=(const TKRBActingTable&) = delete;
+};
+
+std::unique_ptr<TKRBLocalCursor> OpenActionTarget(TKRBLocalCursor& cursor, const TKRBTableData& from,
+                                                  const std::string& table) {
+  const auto acting = std::find_if(acting_tables.begin(), acting_tables.end(), [&](const TKRBTableData* t) {
+    return t->Database == from.Database && SameName(t->TableName, table);
+  });
+  if (acting == acting_tables.end()) return OpenTableCursor(cursor.Session, from.IsInMemory, table, false);
+  auto c = std::make_unique<TKRBLocalCursor>();
+  c->Session = cursor.Session;
+  c->InMemory = cursor.InMemory;
+  c->Temporary = cursor.Temporary;
+  c->TableName = (*acting)->TableName;
+  c->AttachToTableData(*acting);
+  return c;
+}
+
 std::unique_ptr<TKRBExpression> BuildParentLookup(TKRBLocalCursor& parent, TKRBLocalCursor& cursor,
                                                         const TKRBConstraintDefForeignKey& fk,
                                                         const std::string& table_name) {
@@ -150,15 +180,17 @@ bool ParentExists(TKRBKeyLinkCursors::ParentCheck& check, TKRBLocalCursor& curso
 // no action further up is using, or one of its own.
 class ChildCursorLease {
  public:
+  // A set is kept for memory tables only, whose one table object every cursor shares; a database
+  // file's action goes through OpenActionTarget.
   ChildCursorLease(TKRBKeyLinkCursors* kept, const TKRBTableData& parent,
-                   const TKRBConstraintDefForeignKeyAction& action, TKRBBaseSession* session) {
+                   const TKRBConstraintDefForeignKeyAction& action, TKRBLocalCursor& cursor) {
     if (kept == nullptr) {
-      own_ = OpenTableCursor(session, parent.IsInMemory, action.Name1, false);
+      own_ = OpenActionTarget(cursor, parent, action.Name1);
       cursor_ = own_.get();
       return;
     }
     TKRBKeyLinkCursors::ChildCursor& child = kept->FreeChildOf(parent, action);
-    if (!child.Child) child.Child = KeptCursor(session, parent.IsInMemory, action.Name1);
+    if (!child.Child) child.Child = KeptCursor(cursor.Session, parent.IsInMemory, action.Name1);
     if (child.Child->Table() == nullptr) child.Child->OpenTable(nullptr, nullptr, nullptr);
     lent_ = &child;
     lent_->Lent = true;
@@ -476,6 +508,7 @@ void TKRBTableData::ApplyActionToChildren(TKRBLocalCursor& child, TKRBLocalCurso
 }
 
 void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update) {
+  const TKRBActingTable acting(this);
   std::vector<TKRBConstraintDefForeignKeyAction> actions;
   TKRBConstraintDefs& defs = ConstraintDefs();
   std::vector<std::int32_t> positions;
@@ -489,7 +522,7 @@ void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_upda
     const std::uint8_t rule = is_update ? action.OnUpdate : action.OnDelete;
     if (rule == frNoRule) continue;
     if (is_update && !PrimaryKeyChanged(cursor)) continue;
-    const ChildCursorLease child(kept, *this, def, cursor.Session);
+    const ChildCursorLease child(kept, *this, def, cursor);
     if (HasNoReferencingRows(*child, cursor, is_update, action)) continue;
     if (rule == frNoAction) {
       if (is_update)

@@ -386,6 +386,9 @@ void TKRBTableData::DeleteRecords(TKRBLocalCursor& cursor) {
   for (std::int64_t i = 0; i < walk.count; ++i) {
     if (walk.bitmap != nullptr) {
       nav.RecordID = ids[static_cast<std::size_t>(i)];
+      // The key actions of a row before may have deleted this one already (a chain within the
+      // table): it is gone, as the delete wants.
+      if (actions && !RecordManager->RecordExists(nav.RecordID, cursor.GetSessionID())) continue;
       nav.Mode = grmCurrent;
       nav.Bof = nav.Eof = false;
     } else {
