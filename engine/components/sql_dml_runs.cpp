@@ -219,7 +219,8 @@ void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f
 // have the field write: a null as null, a number as itself, a text cut to the field's size
 // behind zeros. False (nothing written) for a value of another type, which needs the field's
 // conversion.
-[[gnu::hot]] bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, TKRBTextRoom field, char* record) {
+[[gnu::hot]] bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f,
+                                    TKRBTextRoom field, char* record) {
   auto* buffer = reinterpret_cast<std::uint8_t*>(record);
   if (value.IsNull()) {
     SetBufferBit(true, f.TableFieldNo, buffer);
@@ -244,7 +245,8 @@ void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f
   SetBufferBit(false, f.TableFieldNo, buffer);
   return true;
 }
-[[gnu::hot]] bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+[[gnu::hot]] bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f,
+                                    const db::TField& field, char* record) {
   return WriteOwnTypeValue(value, f, RoomOf(field), record);
 }
 
@@ -427,8 +429,9 @@ namespace {
 
 // The statement's table, open: on a first run a table of the run's own (`own`), on a run again
 // the one kept in `state`.
-[[gnu::hot]] TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState>& state,
-                     std::unique_ptr<TKRBTable>& own) {
+[[gnu::hot]] TKRBTable& OpenTable(TKRBSQLCommand& s,
+                                  std::unique_ptr<TKRBSQLStatementRunState>& state,
+                                  std::unique_ptr<TKRBTable>& own) {
   TKRBTable* t = nullptr;
   if (s.Reexecuting) {
     // The class is final: its type is compared, not searched for as a cast would.
@@ -1075,7 +1078,8 @@ bool InsertThroughSessionCursor(TKRBSQLInsert& s) {
 }
 
 // Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
-[[gnu::hot]] bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
+[[gnu::hot]] bool HasOwnTypes(const std::vector<const TKRBVariant*>& values,
+                              const std::vector<const TKRBFieldDef*>& targets) {
   for (std::size_t i = 0; i < values.size(); ++i)
     if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
   return true;

@@ -205,8 +205,9 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // ---------------------------------------------------------------------------------------------
 // Key maintenance
 
-[[gnu::hot]] void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
-                               TKRBBTreeInsertPlace& place, std::uint64_t scope) {
+[[gnu::hot]] void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key,
+                                            const std::uint8_t* id, TKRBBTreeInsertPlace& place,
+                                            std::uint64_t scope) {
   if (LocateAtLastInsert(session_id, key, id, place, scope)) return;
   place.Path.Clear();
   place.SeparatorEqual = false;
@@ -298,7 +299,9 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
   return current;
 }
 
-[[gnu::hot]] void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id) {
+[[gnu::hot]] void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id,
+                                               const std::uint8_t* record_buffer,
+                                               const TKRBRecordID& id) {
   if (RootPage() == -1) CreateRoot(session_id, nullptr);
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
@@ -924,7 +927,8 @@ bool TKRBBTreeIndex::KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint
   return true;
 }
 
-[[gnu::hot]] bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) {
+[[gnu::hot]] bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id,
+                                            const std::uint8_t* record_buffer) {
   if (RootPage() == -1 || !index_def_ || !(index_def_->Unique || index_def_->Primary)) return true;
   if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;
   TKRBRememberedPlace& r = remembered_;

@@ -147,7 +147,8 @@ TKRBMemoryPostRun::~TKRBMemoryPostRun() noexcept(false) {
   leaves_.reset();
 }
 
-[[gnu::hot]] void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked) {
+[[gnu::hot]] void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert,
+                                                bool memory_checked) {
   LastError.clear();
   Status = kEditOk;
   auto* buffer = static_cast<std::uint8_t*>(CurrentBuffer);

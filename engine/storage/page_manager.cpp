@@ -223,7 +223,7 @@ void TKRBPageManager::DeletePage(std::int32_t session_id, std::int32_t page_no) 
 }
 
 [[gnu::hot]] TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_no,
-                                     const TKRBPageRefreshTest* refresh_test) {
+                                                  const TKRBPageRefreshTest* refresh_test) {
   LockScope lock(*this);
   return TakePage(session_id, page_no, refresh_test);
 }
