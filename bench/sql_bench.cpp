@@ -617,9 +617,10 @@
 // The other lines: four full runs of sql_bench and three of disk_bench, main before and now in
 // turns, and the lines that differed by more than 5% again in 6-10 rounds alone, within the
 // machine's scatter except Linked_InsertPrepared 0.573 -> 0.471, Disk_InsertPrepared 0.81 ->
-// 0.78, Big_InsertSelect 0.93 -> 0.83, and the delete through the chain 0.847 -> 0.884 (10
-// rounds; 94,000 instructions a DELETE, a path far larger than the cache, its misses 51.9M ->
-// 54.0M, +4%). Linked_InsertSelect 0.89M -> 1.22M misses at the same time (0.512 -> 0.516);
+// 0.78 and Big_InsertSelect 0.93 -> 0.83. The delete through the chain (94,000 instructions a
+// DELETE, a path far larger than the cache) misses 51.9M -> 54.0M (+4%) at the same time,
+// 0.887 -> 0.882 by 20 rounds taken in both orders (0.847 -> 0.884 in the first ten);
+// Linked_InsertSelect 0.89M -> 1.22M misses at the same time (0.512 -> 0.516);
 // disk_bench's look-up (CPU time 12-19 us in either) misses on 3.74% -> 3.68% of its
 // instructions.
 #include <benchmark/benchmark.h>
