@@ -621,7 +621,8 @@
 // DELETE, a path far larger than the cache) misses 51.9M -> 54.0M (+4%) at the same time,
 // 0.887 -> 0.882 by 20 rounds taken in both orders (0.847 -> 0.884 in the first ten);
 // Linked_InsertSelect 0.89M -> 1.22M misses at the same time (0.512 -> 0.516);
-// disk_bench's look-up (CPU time 12-19 us in either) misses on 3.74% -> 3.68% of its
+// disk_bench's look-up 0.843 -> 0.858 by 16 rounds in both orders (CPU time 12-19 us a look-up
+// in either, 0.827 -> 0.924 in the first eight), its misses on 3.74% -> 3.68% of the same
 // instructions.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
