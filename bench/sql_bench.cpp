@@ -595,8 +595,35 @@
 // about 80 instructions a row, and the code moved by them) make some of its lines evict each
 // other. Tried: an unlinked table's write leaving that scope at once (10 instructions a row
 // less): 1.52M misses, the conflicts moved to other functions (ExecuteQuery, the page give-back);
-// not kept. Not mended this round: the insert's path would have to take fewer cache lines (its
-// cold code apart from its hot code), not a few instructions fewer.
+// not kept. Mended the same day by the layout: the insert's path took 343 code lines (21 KB, a
+// row's instructions counted with --dump-instr), far below the cache's 512, but lld laid its
+// functions out in the order of their objects, where eleven of them fell into one set of the
+// eight-way cache. Now the functions of a row's way through the INSERT are marked hot and the link
+// keeps the hot ones together and the compiler's cold parts apart (lld's
+// -z keep-text-section-prefix, in the top CMakeLists), and the write's look at its linked tables
+// keeps only its common case in the constructor (the opens ahead and their closes out of line,
+// cold). The measured INSERTs (callgrind from TKRBQuery::ExecSQL on, 30,000 of them; instructions,
+// first-level instruction cache misses a row):
+//   13f4537                                         137.5M, 33.0
+//   main before                                     140.4M, 54.1
+//   the linked tables' rare part out of line only   140.1M, 60.6
+//   and the path's functions marked hot             140.1M, 38.1
+//   and the hot ones kept together at the link      140.1M, 15.9 (the most lines in a set 9)
+// In turns on one core, 40 rounds of the three programs at load 13-17 (Korbis / SQLite, median and
+// range; Korbis's median CPU time): 13f4537 0.540 (0.47-0.91) 6.20 ms, main before 0.547
+// (0.32-0.85) 6.31 ms, now 0.509 (0.37-0.68) 5.91 ms; 30 rounds at load 16-21 0.565 / 0.545 /
+// 0.526. (Main before was no longer slower in time than 13f4537 on the day: at load 4-10
+// 0.541-0.544 against 0.567-0.571, the medians of three runs of 30-40 rounds; its misses were.)
+// The other lines: four full runs of sql_bench and three of disk_bench, main before and now in
+// turns, and the lines that differed by more than 5% again in 6-10 rounds alone, within the
+// machine's scatter except Linked_InsertPrepared 0.573 -> 0.471, Disk_InsertPrepared 0.81 ->
+// 0.78 and Big_InsertSelect 0.93 -> 0.83. The delete through the chain (94,000 instructions a
+// DELETE, a path far larger than the cache) misses 51.9M -> 54.0M (+4%) at the same time,
+// 0.887 -> 0.882 by 20 rounds taken in both orders (0.847 -> 0.884 in the first ten);
+// Linked_InsertSelect 0.89M -> 1.22M misses at the same time (0.512 -> 0.516);
+// disk_bench's look-up 0.843 -> 0.858 by 16 rounds in both orders (CPU time 12-19 us a look-up
+// in either, 0.827 -> 0.924 in the first eight), its misses on 3.74% -> 3.68% of the same
+// instructions.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -171,7 +171,7 @@ void TKRBDataSet::BindDatabaseToSession() {
   if (waiting != nullptr && SameName(waiting->SessionName(), session->SessionName())) waiting->BindSession();
 }
 
-void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
+[[gnu::hot]] void TKRBDataSet::SetConnectionFlag(int flag, bool value) {
   const std::uint16_t bit = static_cast<std::uint16_t>(1u << flag);
   const std::uint16_t flags =
       value ? static_cast<std::uint16_t>(connection_flags_ | bit) : static_cast<std::uint16_t>(connection_flags_ & ~bit);

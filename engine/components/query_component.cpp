@@ -206,7 +206,7 @@ void TKRBQuery::SetPrepared(bool value) {
   return static_cast<TKRBSQLTableDataSet*>(result)->Cursor();
 }
 
-TKRBCursor* TKRBQuery::ExecuteQuery(bool want_cursor) {
+[[gnu::hot]] TKRBCursor* TKRBQuery::ExecuteQuery(bool want_cursor) {
   if (sql_.Count() == 0) RaiseComponentError(TKRBComponentError::NoSQLStatement);
   if (Database() != nullptr && Database()->BeforeExecuteSQL) {
     bool abort = false;
@@ -250,7 +250,7 @@ void TKRBQuery::RefreshParams() {
   EnableControls();
 }
 
-void TKRBQuery::ExecSQL() {
+[[gnu::hot]] void TKRBQuery::ExecSQL() {
   CheckInactive();
   SetConnectionFlag(cfExecSQL, true);
   try {

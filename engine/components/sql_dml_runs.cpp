@@ -174,7 +174,7 @@ TKRBTextRoom RoomOf(const db::TField& field) { return {field.Size(), field.DataS
 std::size_t TextRoom(const TKRBFieldDef& f, TKRBTextRoom field) {
   return static_cast<std::size_t>(std::max(0, std::min(f.DataSize, field.DataSize)));
 }
-std::size_t TextLimit(std::int32_t size, TKRBTextRoom field, std::size_t room) {
+[[gnu::hot]] std::size_t TextLimit(std::int32_t size, TKRBTextRoom field, std::size_t room) {
   return std::min({static_cast<std::size_t>(std::max(0, size - 1)), static_cast<std::size_t>(std::max(0, field.Size)),
                    room});
 }
@@ -219,7 +219,8 @@ void WriteOwnTypeText(const char* text, std::int32_t size, const TKRBFieldDef& f
 // have the field write: a null as null, a number as itself, a text cut to the field's size
 // behind zeros. False (nothing written) for a value of another type, which needs the field's
 // conversion.
-bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, TKRBTextRoom field, char* record) {
+[[gnu::hot]] bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f,
+                                    TKRBTextRoom field, char* record) {
   auto* buffer = reinterpret_cast<std::uint8_t*>(record);
   if (value.IsNull()) {
     SetBufferBit(true, f.TableFieldNo, buffer);
@@ -244,7 +245,8 @@ bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, TKRBText
   SetBufferBit(false, f.TableFieldNo, buffer);
   return true;
 }
-bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f, const db::TField& field, char* record) {
+[[gnu::hot]] bool WriteOwnTypeValue(const TKRBVariant& value, const TKRBFieldDef& f,
+                                    const db::TField& field, char* record) {
   return WriteOwnTypeValue(value, f, RoomOf(field), record);
 }
 
@@ -427,8 +429,9 @@ namespace {
 
 // The statement's table, open: on a first run a table of the run's own (`own`), on a run again
 // the one kept in `state`.
-TKRBTable& OpenTable(TKRBSQLCommand& s, std::unique_ptr<TKRBSQLStatementRunState>& state,
-                     std::unique_ptr<TKRBTable>& own) {
+[[gnu::hot]] TKRBTable& OpenTable(TKRBSQLCommand& s,
+                                  std::unique_ptr<TKRBSQLStatementRunState>& state,
+                                  std::unique_ptr<TKRBTable>& own) {
   TKRBTable* t = nullptr;
   if (s.Reexecuting) {
     // The class is final: its type is compared, not searched for as a cast would.
@@ -567,7 +570,7 @@ bool ReadsTableData(const TKRBExprNode& node);
 std::unique_ptr<TKRBRecordIDArray> SelectedRecordIDs(TKRBCursor& c, int count, bool take);
 void GoToRecord(TKRBTable& t, const TKRBRecordID& id);
 
-void RunInsert(TKRBSQLInsert& s) {
+[[gnu::hot]] void RunInsert(TKRBSQLInsert& s) {
   if (!s.Reexecuting && s.SourceQuery == nullptr && InsertThroughSessionCursor(s)) return;
   std::unique_ptr<TKRBTable> own;
   TKRBTable& t = OpenTable(s, s.RunState, own);
@@ -856,7 +859,7 @@ bool WatchesInserts(TKRBTable& t) {
 }
 
 // The value of column `i` of an INSERT ... VALUES; a missing one raises.
-TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field) {
+[[gnu::hot]] TKRBVariant* InsertValue(TKRBSQLInsert& s, std::size_t i, const db::TField& field) {
   TKRBVariant* value = s.Values[i]->Evaluate(true);
   if (value == nullptr)
     RaiseEngineError("Parameter Value undefined (FieldName='%s', Type='%s')",
@@ -1075,7 +1078,8 @@ bool InsertThroughSessionCursor(TKRBSQLInsert& s) {
 }
 
 // Whether every value is a null or of its target field's own type (WriteOwnTypeValue takes it).
-bool HasOwnTypes(const std::vector<const TKRBVariant*>& values, const std::vector<const TKRBFieldDef*>& targets) {
+[[gnu::hot]] bool HasOwnTypes(const std::vector<const TKRBVariant*>& values,
+                              const std::vector<const TKRBFieldDef*>& targets) {
   for (std::size_t i = 0; i < values.size(); ++i)
     if (values[i] == nullptr || (!values[i]->IsNull() && values[i]->DataType() != targets[i]->BaseType)) return false;
   return true;

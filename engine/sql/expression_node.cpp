@@ -160,7 +160,7 @@ void TKRBExprNode::ValidateFields() {
   for (auto& c : Children) c->ValidateFields();
 }
 
-void TKRBExprNode::ResetForExecution() {
+[[gnu::hot]] void TKRBExprNode::ResetForExecution() {
   for (auto& c : Children) c->ResetForExecution();
 }
 

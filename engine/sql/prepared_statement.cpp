@@ -28,7 +28,7 @@ void TKRBPreparedStatement::EndRun() {
   state_ = State::Closed;
 }
 
-bool TKRBPreparedStatement::ReadyForRun(bool read_follows) {
+[[gnu::hot]] bool TKRBPreparedStatement::ReadyForRun(bool read_follows) {
   // Empty: a text without parameters keeps nothing and is parsed for each run.
   if (state_ != State::Closed || Stale()) return false;
   // A kept read opens its tables again first, whatever the other statements do (and then

@@ -28,7 +28,7 @@ bool IsTokenKindIn(TTokenKind kind, TTokenKinds kinds) {
   return false;
 }
 
-void TKRBSQLCommand::Reexecute(bool request_live, bool& read_only) {
+[[gnu::hot]] void TKRBSQLCommand::Reexecute(bool request_live, bool& read_only) {
   Reexecuting = true;
   try {
     Execute(true, read_only, request_live);

@@ -16,7 +16,7 @@ void TKRBLocalSQLProcessor::FreeStatements() {
   binding_ = Binding::Unknown;
 }
 
-TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
+[[gnu::hot]] TKRBAODataSet* TKRBLocalSQLProcessor::Execute() {
   // Kept statements hold the values they were parsed with; new values are taken without parsing
   // only where the parse cannot have depended on them, so a changed value can never be missed.
   // Whether they serve again at all is decided in one place, ReadyForRun.

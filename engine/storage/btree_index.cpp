@@ -59,14 +59,14 @@ TKRBBTreeIndex::~TKRBBTreeIndex() noexcept {
   IgnoreCleanupFailure([&] { DropKeptLeaf(); });
 }
 
-void TKRBBTreeIndex::DropKeptLeaf() {
+[[gnu::hot]] void TKRBBTreeIndex::DropKeptLeaf() {
   if (!kept_leaf_) return;
   // The view on the stack gives the page back; the emptied one in the slot has nothing to give.
   TKRBBTreePage leaf(std::move(*kept_leaf_));
   kept_leaf_.reset();
 }
 
-void TKRBBTreeIndex::TakeLeaf(TKRBBTreePage& leaf) {
+[[gnu::hot]] void TKRBBTreeIndex::TakeLeaf(TKRBBTreePage& leaf) {
   DropKeptLeaf();
   kept_leaf_.emplace(std::move(leaf));
 }
@@ -113,7 +113,7 @@ TKRBBTreePage TKRBBTreeIndex::NewPage(std::int32_t session_id) {
   return TKRBBTreePage(*this, std::move(page));
 }
 
-TKRBBTreePage TKRBBTreeIndex::GetPage(std::int32_t session_id, std::int32_t page_no) {
+[[gnu::hot]] TKRBBTreePage TKRBBTreeIndex::GetPage(std::int32_t session_id, std::int32_t page_no) {
   TKRBPageManager& pm = host_->GetPageManager();
   if (held_pages_ >= MaxHeldPages) RaiseCircular(page_no, held_pages_);
   TKRBPagePtr page = pm.GetPage(session_id, page_no, host_->GetPageRefreshTest());
@@ -205,8 +205,9 @@ void TKRBBTreeIndex::CheckIntegrity(std::int32_t session_id) {
 // ---------------------------------------------------------------------------------------------
 // Key maintenance
 
-void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
-                               TKRBBTreeInsertPlace& place, std::uint64_t scope) {
+[[gnu::hot]] void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key,
+                                            const std::uint8_t* id, TKRBBTreeInsertPlace& place,
+                                            std::uint64_t scope) {
   if (LocateAtLastInsert(session_id, key, id, place, scope)) return;
   place.Path.Clear();
   place.SeparatorEqual = false;
@@ -274,7 +275,7 @@ void TKRBBTreeIndex::LocateKey(std::int32_t session_id, const std::uint8_t* key,
   last.Changes = changes_;
 }
 
-std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
+[[gnu::hot]] std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
   // Only pages that nobody but this process changes keep a place current while this index has
   // not changed: a memory table's always, a database file's only within one locked write (its
   // pages may change in another process between a test outside the table's lock and the insert).
@@ -298,7 +299,9 @@ std::uint64_t TKRBBTreeIndex::CurrentPlaceScope() const {
   return current;
 }
 
-void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id, const std::uint8_t* record_buffer, const TKRBRecordID& id) {
+[[gnu::hot]] void TKRBBTreeIndex::InsertKeyFor(std::int32_t session_id,
+                                               const std::uint8_t* record_buffer,
+                                               const TKRBRecordID& id) {
   if (RootPage() == -1) CreateRoot(session_id, nullptr);
   std::uint8_t data[RecordIDSize];
   StoreRecordID(data, id);
@@ -379,7 +382,7 @@ bool TKRBBTreeIndex::DeleteKeyFor(std::int32_t session_id, const std::uint8_t* k
   return root.Delete(session_id, key, path, id);
 }
 
-void TKRBBTreeIndex::InsertKey(const TKRBIndexCursor& cursor) {
+[[gnu::hot]] void TKRBBTreeIndex::InsertKey(const TKRBIndexCursor& cursor) {
   key_path_cache_.Clear(-1);
   InsertKeyFor(cursor.GetSessionID(), cursor.GetRecordBuffer(), cursor.GetRecordID());
 }
@@ -924,7 +927,8 @@ bool TKRBBTreeIndex::KeyFieldsEqual(const std::uint8_t* buffer1, const std::uint
   return true;
 }
 
-bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id, const std::uint8_t* record_buffer) {
+[[gnu::hot]] bool TKRBBTreeIndex::IsKeyFree(std::int32_t session_id,
+                                            const std::uint8_t* record_buffer) {
   if (RootPage() == -1 || !index_def_ || !(index_def_->Unique || index_def_->Primary)) return true;
   if (!index_def_->Primary && KeyHasNull(record_buffer)) return true;
   TKRBRememberedPlace& r = remembered_;

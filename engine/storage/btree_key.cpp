@@ -151,7 +151,8 @@ bool TKRBBTreeKeyRef::SameBytes(const void* a, const void* b, std::int32_t n) {
   return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
 }
 
-void TKRBKeyPath::AddItem(std::int32_t page_no, std::int32_t entry_no, std::int32_t entry_count) {
+[[gnu::hot]] void TKRBKeyPath::AddItem(std::int32_t page_no, std::int32_t entry_no,
+                                       std::int32_t entry_count) {
   if (ItemNo < 0 || ItemNo >= MaxLevels)
     throw EKRBException::CreateFmt(
         "Error in index system: adding item to key path with invalid ItemNo = %d. PageNo = %d, "

@@ -215,7 +215,8 @@ void TKRBBTreePage::EnsureRoom(std::int32_t entries) {
   if (needed > room) ResizeBuffer(static_cast<std::int32_t>(page_->HeaderSize + needed));
 }
 
-void TKRBBTreePage::InsertEntry(const std::uint8_t* key, const std::uint8_t* data, std::int32_t pos) {
+[[gnu::hot]] void TKRBBTreePage::InsertEntry(const std::uint8_t* key, const std::uint8_t* data,
+                                             std::int32_t pos) {
   // The header is read once for the sizes.
   const std::int32_t n = EntryCount();
   const std::int32_t key_size = KeySize();
@@ -452,8 +453,9 @@ std::int32_t TKRBBTreeLeafController::FindEntry(const std::uint8_t* key, const T
   return -1;
 }
 
-void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key, const std::uint8_t* id,
-                                     TKRBBTreeInsertPlace& place) {
+[[gnu::hot]] void TKRBBTreeLeafController::Locate(std::int32_t, const std::uint8_t* key,
+                                                  const std::uint8_t* id,
+                                                  TKRBBTreeInsertPlace& place) {
   const std::int32_t n = page_.EntryCount();
   const TKRBBTreeKeyRef& kr = page_.KeyRef();
   const auto key_at = [&](std::int32_t i) __attribute__((always_inline)) {
@@ -674,8 +676,9 @@ void TKRBBTreeNodeController::ChildRange(const std::uint8_t* key, std::uint8_t k
   if (lo < 0) lo = 0;
 }
 
-void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t* key, const std::uint8_t* id,
-                                     TKRBBTreeInsertPlace& place) {
+[[gnu::hot]] void TKRBBTreeNodeController::Locate(std::int32_t session_id, const std::uint8_t* key,
+                                                  const std::uint8_t* id,
+                                                  TKRBBTreeInsertPlace& place) {
   std::uint8_t status;
   std::int32_t n = page_.EntryCount();
   const TKRBBTreeKeyRef& kr = page_.KeyRef();
@@ -742,7 +745,8 @@ std::int32_t TKRBBTreeNodeController::ChildFor(std::int32_t session_id, const st
   return chosen;
 }
 
-void TKRBBTreeNodeController::NoteBounds(std::int32_t child, TKRBBTreeInsertPlace& place) {
+[[gnu::hot]] void TKRBBTreeNodeController::NoteBounds(std::int32_t child,
+                                                      TKRBBTreeInsertPlace& place) {
   const TKRBBTreeKeyRef& kr = page_.KeyRef();
   const auto size = static_cast<std::size_t>(kr.KeySize);
   // Separator `child` is below the key and `child` + 1 above it (entry 0 has no key); a deeper

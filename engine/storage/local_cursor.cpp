@@ -434,7 +434,7 @@ void TKRBLocalCursor::CloseTable() {
   Attached = false;
 }
 
-void TKRBLocalCursor::InitRecord(void* buffer, bool apply_defaults) {
+[[gnu::hot]] void TKRBLocalCursor::InitRecord(void* buffer, bool apply_defaults) {
   auto* b = static_cast<std::uint8_t*>(buffer);
   std::memset(b, 0, static_cast<std::size_t>(RecordBufferSize));
   // Every field null: whole bytes of the null bitmap, then the low bits of the last one, each

@@ -99,7 +99,7 @@ void TKRBLocalCursor::WriteChangedBlobs() {
   }
 }
 
-void TKRBLocalCursor::PostRecord(bool is_insert) {
+[[gnu::hot]] void TKRBLocalCursor::PostRecord(bool is_insert) {
   TKRBTableData& table = OpenedTable(10028);
   // A row for a temporary table without BLOB streams or constraints (a query's result rows) has
   // nothing to write or check first.
@@ -147,7 +147,8 @@ TKRBMemoryPostRun::~TKRBMemoryPostRun() noexcept(false) {
   leaves_.reset();
 }
 
-void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool memory_checked) {
+[[gnu::hot]] void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert,
+                                                bool memory_checked) {
   LastError.clear();
   Status = kEditOk;
   auto* buffer = static_cast<std::uint8_t*>(CurrentBuffer);
@@ -203,7 +204,7 @@ void TKRBLocalCursor::PostRecordTo(TKRBTableData& table, bool is_insert, bool me
   }
 }
 
-void TKRBLocalCursor::InsertInto(TKRBTableData& table, bool memory_checked) {
+[[gnu::hot]] void TKRBLocalCursor::InsertInto(TKRBTableData& table, bool memory_checked) {
   const TKRBRecordID before = RecordID;
   FinishInsert(table,
                memory_checked ? static_cast<TKRBMemoryTableData&>(table).InsertCheckedRecord(*this)

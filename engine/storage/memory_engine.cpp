@@ -147,7 +147,7 @@ bool TKRBMemoryTableData::LinkedByForeignKey() const {
   return defs.HasForeignKey || defs.HasAction;
 }
 
-void TKRBMemoryTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
+[[gnu::hot]] void TKRBMemoryTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
   if (LinkedByForeignKey()) {
     // Only a memory database makes memory tables (CreateTableData).
     static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Enter();
@@ -158,14 +158,14 @@ void TKRBMemoryTableData::LockData(bool write) NO_THREAD_SAFETY_ANALYSIS {
   PushHold(false);
 }
 
-void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
+[[gnu::hot]] void TKRBMemoryTableData::UnlockData() NO_THREAD_SAFETY_ANALYSIS {
   if (PopHold())
     static_cast<TKRBMemoryDatabaseData*>(Database)->ForeignKeySync.Leave();
   else
     TKRBTableData::UnlockData();
 }
 
-TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
+[[gnu::hot]] TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
   const TKRBTableData* table = cursor.Table();
   if (table == nullptr || !table->IsInMemory || table->IsTemporary) return;
   // (LinkedByForeignKey, in line: every write of a memory table passes here.)
@@ -181,10 +181,16 @@ TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
     ++session_->OpensWithoutHoldWait;
     return;
   }
+  OpenLinkedAhead(cursor, *table);
+}
+
+// Apart from the constructor: every write of a memory table passes that one, and its code stays
+// on the insert's path in the instruction cache only as long as it is short.
+void TKRBLinkedTablesAhead::OpenLinkedAhead(TKRBLocalCursor& cursor, const TKRBTableData& table) {
   // The cursor's copy of the links: they change only under holds of both tables, which wait
   // for this cursor. A key action reaches on from a linked table to the tables linked to that
   // one (a cascade through several levels): all of them are opened, each with its own links.
-  std::vector<std::string> seen{table->TableName};
+  std::vector<std::string> seen{table.TableName};
   const auto unseen = [&seen](const TKRBLocalCursor& from, const std::string& own) {
     std::vector<std::string> names;
     for (std::string& name : TKRBTableData::LinkedTableNames(from.ConstraintDefs, own)) {
@@ -195,7 +201,7 @@ TKRBLinkedTablesAhead::TKRBLinkedTablesAhead(TKRBLocalCursor& cursor) {
     }
     return names;
   };
-  for (std::vector<std::string> names = unseen(cursor, table->TableName); !names.empty();) {
+  for (std::vector<std::string> names = unseen(cursor, table.TableName); !names.empty();) {
     const std::size_t first = cursors_.size();
     Open(cursor, names, true, false);
     names.clear();
@@ -271,8 +277,12 @@ void TKRBLinkedTablesAhead::Open(const TKRBLocalCursor& cursor, const std::vecto
   }
 }
 
-TKRBLinkedTablesAhead::~TKRBLinkedTablesAhead() {
+[[gnu::hot]] TKRBLinkedTablesAhead::~TKRBLinkedTablesAhead() {
   if (session_ != nullptr) --session_->OpensWithoutHoldWait;
+  if (!cursors_.empty()) CloseAhead();
+}
+
+void TKRBLinkedTablesAhead::CloseAhead() {
   // Closed in reverse; a close that fails leaves the table to the session's next look.
   while (!cursors_.empty()) {
     IgnoreCleanupFailure([this] { cursors_.back()->CloseTable(); });
@@ -429,7 +439,7 @@ bool TKRBMemoryTableData::InsertRecord(TKRBLocalCursor& cursor) {
   return InsertCheckedRecord(cursor);
 }
 
-bool TKRBMemoryTableData::InsertCheckedRecord(TKRBLocalCursor& cursor) {
+[[gnu::hot]] bool TKRBMemoryTableData::InsertCheckedRecord(TKRBLocalCursor& cursor) {
   // Under the caller's hold of the data lock (memory_engine.h).
   if (!RecordManager) throw EKRBException("Nil pointer occured", 10010);
   if (cursor.CurrentBuffer == nullptr) throw EKRBException("Nil pointer occured", 10018);

@@ -273,6 +273,9 @@ class TKRBLinkedTablesAhead {
   TKRBLinkedTablesAhead& operator=(const TKRBLinkedTablesAhead&) = delete;
 
  private:
+  [[gnu::cold, gnu::noinline]] void OpenLinkedAhead(TKRBLocalCursor& cursor,
+                                                    const TKRBTableData& table);
+  [[gnu::cold, gnu::noinline]] void CloseAhead();
   void HoldAhead(TKRBLocalCursor& cursor, const std::vector<std::string>& names);
   void Open(const TKRBLocalCursor& cursor, const std::vector<std::string>& names, bool in_memory, bool exclusive);
   std::list<TKRBTableHold> holds_;  // let go after the cursors

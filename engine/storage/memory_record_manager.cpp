@@ -93,7 +93,8 @@ void TKRBMemoryRecordManager::EmptyTable(std::int32_t) {
   MinSlot = MaxSlot = 0;
 }
 
-bool TKRBMemoryRecordManager::InsertRecord(const std::uint8_t* buffer, TKRBRecordID& id, std::int32_t) {
+[[gnu::hot]] bool TKRBMemoryRecordManager::InsertRecord(const std::uint8_t* buffer,
+                                                        TKRBRecordID& id, std::int32_t) {
   try {
     const std::int32_t slot = RecordCount == 0 ? 0 : MaxSlot + 1;
     if (slot >= Capacity) {

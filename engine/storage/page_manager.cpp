@@ -222,8 +222,8 @@ void TKRBPageManager::DeletePage(std::int32_t session_id, std::int32_t page_no) 
   }
 }
 
-TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_no,
-                                     const TKRBPageRefreshTest* refresh_test) {
+[[gnu::hot]] TKRBPagePtr TKRBPageManager::GetPage(std::int32_t session_id, std::int32_t page_no,
+                                                  const TKRBPageRefreshTest* refresh_test) {
   LockScope lock(*this);
   return TakePage(session_id, page_no, refresh_test);
 }
@@ -285,12 +285,12 @@ const TKRBPagePtr& TKRBPageManager::TakeAnyPage(std::int32_t session_id, std::in
   return *taken;
 }
 
-void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
+[[gnu::hot]] void TKRBPageManager::ReleasePage(const TKRBPagePtr& page) {
   LockScope lock(*this);
   GiveBack(*page);
 }
 
-void TKRBPageManager::GiveBackAnyPage(TKRBPage& page) {
+[[gnu::hot]] void TKRBPageManager::GiveBackAnyPage(TKRBPage& page) {
   if (page.PageNo == -1) RaiseEngineError("Invalid page number", 20065);
   if (page.List == TKRBPageList::Private) {
     if (--page.UseCount > 0) return;
@@ -391,7 +391,7 @@ void TKRBPageManager::CommitPages(std::int32_t session_id, bool flush) {
   CheckInvariantsInDebug();
 }
 
-bool TKRBPageManager::HasPagesToCommit(std::int32_t session_id) {
+[[gnu::hot]] bool TKRBPageManager::HasPagesToCommit(std::int32_t session_id) {
   LockScope lock(*this);
   const TKRBSessionPages* session = FindSession(session_id);
   return session != nullptr && (!session->DirtyPages.empty() || session->AddedPages.Count() > 0 ||

@@ -19,7 +19,8 @@ void Run(const TKRBTableData::TKRBWriteStep& step) { step.Run(); }
 
 }  // namespace
 
-bool TKRBTableData::InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row, const TKRBRecordWriteSteps& steps) {
+[[gnu::hot]] bool TKRBTableData::InsertRowAndKeys(TKRBLocalCursor& cursor, bool take_back_row,
+                                                  const TKRBRecordWriteSteps& steps) {
   const std::int32_t sid = cursor.GetSessionID();
   auto* buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
   // The position lives on the stack: a row written costs no allocation for it.
@@ -122,9 +123,11 @@ bool TKRBTableData::DeleteRowAndKeys(TKRBLocalCursor& cursor, const TKRBRecordWr
   return true;
 }
 
-void TKRBTableData::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t session_id, bool skip_foreign_keys,
-                                     const TKRBRecordID& record_id, bool is_insert, const std::uint8_t* old_buffer,
-                                     const std::uint8_t* new_buffer) {
+[[gnu::hot]] void TKRBTableData::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t session_id,
+                                                  bool skip_foreign_keys,
+                                                  const TKRBRecordID& record_id, bool is_insert,
+                                                  const std::uint8_t* old_buffer,
+                                                  const std::uint8_t* new_buffer) {
   if (!HasConstraints()) return;
   ConstraintManager->CheckConstraints(cursor, session_id, skip_foreign_keys, record_id, is_insert, old_buffer,
                                       new_buffer);
@@ -138,8 +141,10 @@ void TKRBTableData::CancelEdit(TKRBLocalCursor& cursor, bool /*is_insert*/) {
   if (cursor.CurrentBuffer != nullptr) FreeEditBlobs(static_cast<std::uint8_t*>(cursor.CurrentBuffer));
 }
 
-bool TKRBTableData::IsKeyTaken(std::int32_t session_id, std::int32_t index_id, const TKRBRecordID& /*record_id*/,
-                               bool is_insert, const std::uint8_t* old_buffer, const std::uint8_t* new_buffer) {
+[[gnu::hot]] bool TKRBTableData::IsKeyTaken(std::int32_t session_id, std::int32_t index_id,
+                                            const TKRBRecordID& /*record_id*/, bool is_insert,
+                                            const std::uint8_t* old_buffer,
+                                            const std::uint8_t* new_buffer) {
   TKRBIndex* index = nullptr;
   // A changed row that keeps its key takes no other row's key (asked before the count's lock).
   if (!is_insert && old_buffer != nullptr) {

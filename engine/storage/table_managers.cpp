@@ -301,13 +301,13 @@ void TKRBBaseIndexManager::NavigateByIndex(std::int32_t session_id, TKRBNavigati
   GetIndex(nav.IndexID)->GetRecord(session_id, nav);
 }
 
-void TKRBBaseIndexManager::SyncRoot(std::int32_t position, TKRBIndex& index) {
+[[gnu::hot]] void TKRBBaseIndexManager::SyncRoot(std::int32_t position, TKRBIndex& index) {
   TKRBIndexDef* def = IndexDefs.GetIndexDef(position);
   if (index.GetIndexDef() != nullptr && index.GetIndexDef()->RootPage != def->RootPage)
     def->RootPage = index.GetIndexDef()->RootPage;
 }
 
-void TKRBBaseIndexManager::EndLeafHold() {
+[[gnu::hot]] void TKRBBaseIndexManager::EndLeafHold() {
   holds_leaves_ = false;
   for (const auto& index : open_) index->DropKeptLeaf();
 }
@@ -320,7 +320,8 @@ void TKRBLeafHold::EndAtExit() {
 }
 
 template <typename Change, typename TakeBack>
-void TKRBBaseIndexManager::ChangeKeys(const Change& change, const TakeBack& take_back) {
+[[gnu::hot]] void TKRBBaseIndexManager::ChangeKeys(const Change& change,
+                                                   const TakeBack& take_back) {
   const auto apply = [this](std::int32_t position, const auto& what) {
     TKRBIndex* index = GetIndex(IndexDefs.GetItem(position)->ObjectID);
     what(*index);
@@ -545,10 +546,10 @@ void TKRBBaseConstraintManager::CheckKeyConstraints(std::int32_t session_id, con
   }
 }
 
-void TKRBBaseConstraintManager::CheckConstraints(TKRBLocalCursor& cursor, std::int32_t session_id,
-                                                 bool skip_foreign_keys, const TKRBRecordID& record_id,
-                                                 bool is_insert, const std::uint8_t* old_buffer,
-                                                 const std::uint8_t* new_buffer) {
+[[gnu::hot]] void TKRBBaseConstraintManager::CheckConstraints(
+    TKRBLocalCursor& cursor, std::int32_t session_id, bool skip_foreign_keys,
+    const TKRBRecordID& record_id, bool is_insert, const std::uint8_t* old_buffer,
+    const std::uint8_t* new_buffer) {
   const TKRBFieldDefs& fields = Table->FieldDefs();
   // No check changes the definitions: their count is read once.
   const std::int32_t count = ConstraintDefs.GetCount();
