@@ -207,6 +207,8 @@ class ChildCursorLease {
   ChildCursorLease& operator=(const ChildCursorLease&) = delete;
   TKRBLocalCursor& operator*() const { return *cursor_; }
   TKRBLocalCursor* operator->() const { return cursor_; }
+  // The answer kept for the write, or nullptr for a cursor of its own.
+  std::int8_t* DeletesCanRefuse() const { return lent_ != nullptr ? &lent_->DeletesCanRefuse : nullptr; }
 
  private:
   std::unique_ptr<TKRBLocalCursor> own_;
@@ -545,20 +547,36 @@ std::vector<std::int32_t> ActionPositions(TKRBConstraintDefs& defs) {
 
 }  // namespace
 
-bool TKRBTableData::DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::vector<const TKRBTableData*>& seen) {
-  if (std::find(seen.begin(), seen.end(), this) != seen.end()) return false;
+bool TKRBTableData::DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::int8_t* known,
+                                           std::vector<const TKRBTableData*>& seen, bool& cut) {
+  if (known != nullptr && *known >= 0) return *known == 1;
+  if (std::find(seen.begin(), seen.end(), this) != seen.end()) {
+    cut = true;
+    return false;
+  }
   seen.push_back(this);
   const TKRBActingTable acting(this);
   TKRBConstraintDefs& defs = ConstraintDefs();
   TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
+  bool refuses = false;
+  bool cut_below = false;
   for (std::int32_t position : ActionPositions(defs)) {
     const auto& def = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
     if (def.OnDelete == frNoRule) continue;
-    if (def.OnDelete != frCascade) return true;
+    if (def.OnDelete != frCascade) {
+      refuses = true;
+      break;
+    }
     const ChildCursorLease child(kept, *this, def, cursor);
-    if (child->Table()->DeleteActionsCanRefuse(*child, seen)) return true;
+    if (child->Table()->DeleteActionsCanRefuse(*child, child.DeletesCanRefuse(), seen, cut_below)) {
+      refuses = true;
+      break;
+    }
   }
-  return false;
+  // A "no" that a table already walked cut short holds only for this walk.
+  if (known != nullptr && (refuses || !cut_below)) *known = refuses ? 1 : 0;
+  cut = cut || cut_below;
+  return refuses;
 }
 
 void TKRBTableData::CheckKeyActionsAhead(TKRBLocalCursor& cursor, bool is_update, KeyActionCheck& check) {
@@ -569,19 +587,19 @@ void TKRBTableData::CheckKeyActionsAhead(TKRBLocalCursor& cursor, bool is_update
   TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
   const std::int32_t sid = cursor.GetSessionID();
   for (std::int32_t position : ActionPositions(defs)) {
-    const auto& def = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
-    TKRBConstraintDefForeignKeyAction action;
-    action.Assign(def);
+    // The definitions stay as they are while nothing is written.
+    const auto& action = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
     const std::uint8_t rule = is_update ? action.OnUpdate : action.OnDelete;
     // An action of no known rule raises as it runs.
     if (rule == frNoRule || rule > frSetDefault) continue;
     if (is_update && !PrimaryKeyChanged(cursor)) continue;
-    const ChildCursorLease child(kept, *this, def, cursor);
+    const ChildCursorLease child(kept, *this, action, cursor);
     TKRBTableData* target = child->Table();
     const bool deletes = !is_update && rule == frCascade;
     if (deletes) {
       std::vector<const TKRBTableData*> seen;
-      if (!target->DeleteActionsCanRefuse(*child, seen)) continue;
+      bool cut = false;
+      if (!target->DeleteActionsCanRefuse(*child, child.DeletesCanRefuse(), seen, cut)) continue;
     }
     if (HasNoReferencingRows(*child, cursor, is_update, action)) continue;
     // The rows found are copied: a check further down uses the bitmaps of its own cursors only,
@@ -652,7 +670,8 @@ void TKRBTableData::CheckStatementActionsAhead(TKRBLocalCursor& cursor, const st
     if (!touches_key) return;
   } else {
     std::vector<const TKRBTableData*> seen;
-    if (!HasDeleteActions() || !DeleteActionsCanRefuse(cursor, seen)) return;
+    bool cut = false;
+    if (!HasDeleteActions() || !DeleteActionsCanRefuse(cursor, nullptr, seen, cut)) return;
   }
   KeyActionCheck check;
   check.Statement = this;

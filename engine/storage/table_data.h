@@ -428,8 +428,10 @@ class TKRBTableData {
   struct KeyActionCheck;
   void CheckKeyActionsAhead(TKRBLocalCursor& cursor, bool is_update, KeyActionCheck& check);
   // Whether a delete of rows of the table under `cursor` can be refused by its key actions (every
-  // action on the way a cascading delete).
-  bool DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::vector<const TKRBTableData*>& seen);
+  // action on the way a cascading delete). `known` keeps the answer for the write where given;
+  // `cut` tells that a table already in `seen` was passed over.
+  bool DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::int8_t* known, std::vector<const TKRBTableData*>& seen,
+                              bool& cut);
   // The check ahead of a statement's delete (`field_names` null) or change of the rows `rows`
   // (empty: every row) of a memory table, before its first row is written: a refusal in the
   // cascade of any of them leaves every row of the statement, as a database file's statement
