@@ -537,14 +537,6 @@ struct KeepOldBuffer {
   ~KeepOldBuffer() { cursor.OldBuffer = saved; }
 };
 
-// The positions of the table's key actions among its constraints.
-std::vector<std::int32_t> ActionPositions(TKRBConstraintDefs& defs) {
-  std::vector<std::int32_t> positions;
-  for (std::int32_t i = 0; i < defs.GetCount(); ++i)
-    if (defs.GetConstraintDef(i)->ConstraintType == ctForeignKeyAction) positions.push_back(i);
-  return positions;
-}
-
 }  // namespace
 
 bool TKRBTableData::DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::int8_t* known,
@@ -560,7 +552,8 @@ bool TKRBTableData::DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::int8_t*
   TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
   bool refuses = false;
   bool cut_below = false;
-  for (std::int32_t position : ActionPositions(defs)) {
+  for (std::int32_t position = 0; position < defs.GetCount(); ++position) {
+    if (defs.GetConstraintDef(position)->ConstraintType != ctForeignKeyAction) continue;
     const auto& def = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
     if (def.OnDelete == frNoRule) continue;
     if (def.OnDelete != frCascade) {
@@ -586,7 +579,8 @@ void TKRBTableData::CheckKeyActionsAhead(TKRBLocalCursor& cursor, bool is_update
   TKRBConstraintDefs& defs = ConstraintDefs();
   TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
   const std::int32_t sid = cursor.GetSessionID();
-  for (std::int32_t position : ActionPositions(defs)) {
+  for (std::int32_t position = 0; position < defs.GetCount(); ++position) {
+    if (defs.GetConstraintDef(position)->ConstraintType != ctForeignKeyAction) continue;
     // The definitions stay as they are while nothing is written.
     const auto& action = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
     const std::uint8_t rule = is_update ? action.OnUpdate : action.OnDelete;
@@ -729,7 +723,9 @@ void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_upda
     CheckKeyActionsAhead(cursor, is_update, check);
   }
   TKRBConstraintDefs& defs = ConstraintDefs();
-  const std::vector<std::int32_t> positions = ActionPositions(defs);
+  std::vector<std::int32_t> positions;
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i)
+    if (defs.GetConstraintDef(i)->ConstraintType == ctForeignKeyAction) positions.push_back(i);
   for (std::int32_t position : positions) {
     const auto& def = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
     TKRBConstraintDefForeignKeyAction action;
