@@ -668,7 +668,8 @@ void TKRBTableData::CheckStatementActionsAhead(TKRBLocalCursor& cursor, const st
     if (!HasDeleteActions() || !DeleteActionsCanRefuse(cursor, nullptr, seen, cut)) return;
   }
   KeyActionCheck check;
-  check.Statement = this;
+  // A row that the statement changes keeps its key to a row changed before it.
+  check.Statement = is_update ? nullptr : this;
   const std::int32_t sid = cursor.GetSessionID();
   TKRBNavigationInfo nav;
   nav.IndexID = -1;
