@@ -35,6 +35,61 @@ TEST_P(SQLScripts, EveryFileRuns) {
   }
 }
 
+// Inside a transaction of a database file a refused statement is not rolled back on its own (the
+// rollback is the whole transaction's): what a key action refuses down its cascade leaves the
+// rows as they were before the statement, and the transaction's earlier statements stay.
+TEST(SQLScriptsInTransaction, RefusedCascadeLeavesTheEarlierStatements) {
+  const std::string text = R"(statement ok
+create table P (ID integer not null, primary key (ID))
+
+statement ok
+create table C1 (ID integer not null, PID integer, primary key (ID), foreign key (PID) references P on delete cascade)
+
+statement ok
+create table C2 (ID integer not null, PID integer, primary key (ID), foreign key (PID) references P)
+
+statement ok
+insert into P (ID) values (1);
+insert into P (ID) values (2);
+insert into P (ID) values (3);
+insert into C1 (ID, PID) values (1, 1);
+insert into C1 (ID, PID) values (2, 2);
+insert into C1 (ID, PID) values (3, 3);
+insert into C2 (ID, PID) values (3, 3)
+
+statement ok
+start transaction
+
+statement ok
+insert into P (ID) values (4)
+
+statement ok
+delete from P where ID = 1
+
+statement error 11455
+delete from P
+
+statement error 11455
+delete from P where ID = 3
+
+query 2
+select (select count(*) from P), (select count(*) from C1) from P where ID = 4
+----
+3	2
+
+statement ok
+commit
+
+query 2
+select (select count(*) from P), (select count(*) from C1) from P where ID = 4
+----
+3	2
+)";
+  QueryTarget target(true);
+  for (const std::string& failure : RunSQLTestRecords(ParseSQLTestText(text, "transaction"), target, "transaction"))
+    ADD_FAILURE() << failure;
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, SQLScripts, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 

@@ -207,6 +207,8 @@ class ChildCursorLease {
   ChildCursorLease& operator=(const ChildCursorLease&) = delete;
   TKRBLocalCursor& operator*() const { return *cursor_; }
   TKRBLocalCursor* operator->() const { return cursor_; }
+  // The answer kept for the write, or nullptr for a cursor of its own.
+  std::int8_t* DeletesCanRefuse() const { return lent_ != nullptr ? &lent_->DeletesCanRefuse : nullptr; }
 
  private:
   std::unique_ptr<TKRBLocalCursor> own_;
@@ -464,15 +466,14 @@ bool TKRBTableData::HasNoReferencingRows(TKRBLocalCursor& child, TKRBLocalCursor
   return child.Bitmap()->GetCount() == 0;
 }
 
-void TKRBTableData::ApplyActionToChildren(TKRBLocalCursor& child, TKRBLocalCursor& parent, std::uint8_t rule,
-                                          const TKRBConstraintDefForeignKeyAction& action) {
+void TKRBTableData::ActionValues(TKRBLocalCursor& child, TKRBLocalCursor& parent, std::uint8_t rule,
+                                const TKRBConstraintDefForeignKeyAction& action, std::vector<std::string>& names,
+                                std::vector<std::unique_ptr<TKRBVariant>>& values) {
   const TKRBIndexDef* pk = IndexDefs().GetPrimaryIndex();
   if (rule == frCascade && pk == nullptr)
     RaiseEngineError(
         "Error checking constraint foreign key '%s' in table '%s' - primary key not found in referenced table '%s'",
         {action.Name2, action.Name1, TableName}, 11460);
-  std::vector<std::string> names;
-  std::vector<std::unique_ptr<TKRBVariant>> values;
   for (std::size_t i = 0; i < action.Columns.size(); ++i) {
     const TKRBFieldDef* f = child.FieldDefs.FindByName(action.Columns[i].Name);
     if (f == nullptr)
@@ -502,19 +503,230 @@ void TKRBTableData::ApplyActionToChildren(TKRBLocalCursor& child, TKRBLocalCurso
     }
     values.push_back(std::move(v));
   }
+}
+
+void TKRBTableData::ApplyActionToChildren(TKRBLocalCursor& child, TKRBLocalCursor& parent, std::uint8_t rule,
+                                          const TKRBConstraintDefForeignKeyAction& action) {
+  std::vector<std::string> names;
+  std::vector<std::unique_ptr<TKRBVariant>> values;
+  ActionValues(child, parent, rule, action, names, values);
   std::vector<TKRBVariant*> raw;
   for (auto& v : values) raw.push_back(v.get());
   child.UpdateAllRecords(names, raw, rule == frCascade);
 }
 
-void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update) {
+namespace {
+
+[[noreturn]] void RaiseKeptByChild(const std::string& table, const TKRBConstraintDefForeignKeyAction& action,
+                                   bool is_update) {
+  if (is_update)
+    RaiseEngineError("Cannot update record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated",
+                     {table, action.Name2, action.Name1}, 11454);
+  RaiseEngineError("Cannot delete record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated",
+                   {table, action.Name2, action.Name1}, 11455);
+}
+
+bool RecordIDLess(const TKRBRecordID& a, const TKRBRecordID& b) {
+  return a.PageNo != b.PageNo ? a.PageNo < b.PageNo : a.ItemNo < b.ItemNo;
+}
+
+// Puts a cursor's old buffer back as it was, whatever a check did with it.
+struct KeepOldBuffer {
+  TKRBLocalCursor& cursor;
+  void* saved;
+  ~KeepOldBuffer() { cursor.OldBuffer = saved; }
+};
+
+}  // namespace
+
+bool TKRBTableData::DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::int8_t* known,
+                                           std::vector<const TKRBTableData*>& seen, bool& cut) {
+  if (known != nullptr && *known >= 0) return *known == 1;
+  if (std::find(seen.begin(), seen.end(), this) != seen.end()) {
+    cut = true;
+    return false;
+  }
+  seen.push_back(this);
   const TKRBActingTable acting(this);
-  std::vector<TKRBConstraintDefForeignKeyAction> actions;
+  TKRBConstraintDefs& defs = ConstraintDefs();
+  TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
+  bool refuses = false;
+  bool cut_below = false;
+  for (std::int32_t position = 0; position < defs.GetCount(); ++position) {
+    if (defs.GetConstraintDef(position)->ConstraintType != ctForeignKeyAction) continue;
+    const auto& def = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
+    if (def.OnDelete == frNoRule) continue;
+    if (def.OnDelete != frCascade) {
+      refuses = true;
+      break;
+    }
+    const ChildCursorLease child(kept, *this, def, cursor);
+    if (child->Table()->DeleteActionsCanRefuse(*child, child.DeletesCanRefuse(), seen, cut_below)) {
+      refuses = true;
+      break;
+    }
+  }
+  // A "no" that a table already walked cut short holds only for this walk.
+  if (known != nullptr && (refuses || !cut_below)) *known = refuses ? 1 : 0;
+  cut = cut || cut_below;
+  return refuses;
+}
+
+void TKRBTableData::CheckKeyActionsAhead(TKRBLocalCursor& cursor, bool is_update, KeyActionCheck& check) {
+  // A check that comes back to a table of the walk reads it through the same object, as the
+  // actions will write it.
+  const TKRBActingTable acting(this);
+  TKRBConstraintDefs& defs = ConstraintDefs();
+  TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
+  const std::int32_t sid = cursor.GetSessionID();
+  for (std::int32_t position = 0; position < defs.GetCount(); ++position) {
+    if (defs.GetConstraintDef(position)->ConstraintType != ctForeignKeyAction) continue;
+    // The definitions stay as they are while nothing is written.
+    const auto& action = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
+    const std::uint8_t rule = is_update ? action.OnUpdate : action.OnDelete;
+    // An action of no known rule raises as it runs.
+    if (rule == frNoRule || rule > frSetDefault) continue;
+    if (is_update && !PrimaryKeyChanged(cursor)) continue;
+    const ChildCursorLease child(kept, *this, action, cursor);
+    TKRBTableData* target = child->Table();
+    const bool deletes = !is_update && rule == frCascade;
+    if (deletes) {
+      std::vector<const TKRBTableData*> seen;
+      bool cut = false;
+      if (!target->DeleteActionsCanRefuse(*child, child.DeletesCanRefuse(), seen, cut)) continue;
+    }
+    if (HasNoReferencingRows(*child, cursor, is_update, action)) continue;
+    // The rows found are copied: a check further down uses the bitmaps of its own cursors only,
+    // but reads rows into this cursor's buffer.
+    TKRBRecordBitmap& found = *child->Bitmap();
+    std::vector<TKRBRecordID> ids;
+    for (std::int64_t i = 0; i < found.GetCount(); ++i) ids.push_back(found.IDs()[static_cast<std::int32_t>(i)]);
+    if (rule == frNoAction) {
+      const bool all_go = target == check.Statement && std::all_of(ids.begin(), ids.end(), [&](const TKRBRecordID& id) {
+        return std::binary_search(check.StatementRows.begin(), check.StatementRows.end(), id, RecordIDLess);
+      });
+      if (!all_go) RaiseKeptByChild(TableName, action, is_update);
+      continue;
+    }
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<TKRBVariant>> values;
+    std::vector<std::int32_t> fields;
+    if (!deletes) {
+      ActionValues(*child, cursor, rule, action, names, values);
+      for (const std::string& name : names) fields.push_back(child->FieldDefs.IndexOfName(name));
+    }
+    std::vector<std::uint8_t> old(static_cast<std::size_t>(child->RecordBufferSize));
+    const KeepOldBuffer keep_old{*child, child->OldBuffer};
+    for (const TKRBRecordID& id : ids) {
+      if (!check.Walked.emplace(target, id.PageNo, id.ItemNo, !deletes).second) continue;
+      TKRBNavigationInfo nav;
+      nav.IndexID = -1;
+      nav.Mode = grmCurrent;
+      nav.RecordID = id;
+      nav.Buffer = static_cast<std::uint8_t*>(child->CurrentBuffer);
+      target->ReadRecord(sid, nav);
+      if (nav.Result != grrRead) continue;
+      child->RecordID = id;
+      if (deletes) {
+        target->CheckKeyActionsAhead(*child, false, check);
+        continue;
+      }
+      std::memcpy(old.data(), child->CurrentBuffer, old.size());
+      for (std::size_t k = 0; k < fields.size(); ++k) {
+        TKRBVariant copy;
+        copy.Assign(*values[k], 1);
+        child->SetFieldValue(copy, fields[k], nullptr, true);
+      }
+      target->CheckConstraints(*child, sid, rule == frCascade, id, false, old.data(),
+                               static_cast<const std::uint8_t*>(child->CurrentBuffer));
+      if (target->HasUpdateActions()) {
+        child->OldBuffer = old.data();
+        target->CheckKeyActionsAhead(*child, true, check);
+        child->OldBuffer = keep_old.saved;
+      }
+    }
+  }
+}
+
+void TKRBTableData::CheckStatementActionsAhead(TKRBLocalCursor& cursor, const std::vector<TKRBRecordID>& rows,
+                                               const std::vector<std::string>* field_names,
+                                               const std::vector<TKRBVariant*>* values) {
+  if (!acting_tables.empty()) return;
+  const TKRBActingTable acting(this);
+  const bool is_update = field_names != nullptr;
+  if (is_update) {
+    // Only a change of the primary key has actions to run.
+    const TKRBIndexDef* pk = IndexDefs().GetPrimaryIndex();
+    if (pk == nullptr || !HasUpdateActions()) return;
+    bool touches_key = false;
+    for (std::int32_t i = 0; i < pk->GetColumnCount(); ++i)
+      for (const std::string& name : *field_names) touches_key = touches_key || SameName(name, pk->GetColumn(i).Name);
+    if (!touches_key) return;
+  } else {
+    std::vector<const TKRBTableData*> seen;
+    bool cut = false;
+    if (!HasDeleteActions() || !DeleteActionsCanRefuse(cursor, nullptr, seen, cut)) return;
+  }
+  KeyActionCheck check;
+  // A row that the statement changes keeps its key to a row changed before it.
+  check.Statement = is_update ? nullptr : this;
+  const std::int32_t sid = cursor.GetSessionID();
+  TKRBNavigationInfo nav;
+  nav.IndexID = -1;
+  nav.Buffer = static_cast<std::uint8_t*>(cursor.CurrentBuffer);
+  if (rows.empty()) {
+    // Every row of the table.
+    nav.Mode = grmNext;
+    nav.Bof = true;
+    nav.Eof = false;
+    for (;;) {
+      ReadRecord(sid, nav);
+      if (nav.Result != grrRead) break;
+      check.StatementRows.push_back(nav.RecordID);
+      nav.Mode = grmNext;
+      nav.Bof = false;
+    }
+  } else {
+    check.StatementRows = rows;
+  }
+  std::sort(check.StatementRows.begin(), check.StatementRows.end(), RecordIDLess);
+  std::vector<std::uint8_t> old(static_cast<std::size_t>(cursor.RecordBufferSize));
+  const KeepOldBuffer keep_old{cursor, cursor.OldBuffer};
+  if (is_update) cursor.OldBuffer = old.data();
+  for (const TKRBRecordID& id : check.StatementRows) {
+    nav.Mode = grmCurrent;
+    nav.Bof = nav.Eof = false;
+    nav.RecordID = id;
+    ReadRecord(sid, nav);
+    if (nav.Result != grrRead) continue;
+    cursor.RecordID = id;
+    if (is_update) {
+      std::memcpy(old.data(), cursor.CurrentBuffer, old.size());
+      for (std::size_t k = 0; k < field_names->size(); ++k) {
+        const std::int32_t fi = cursor.FieldDefs.IndexOfName((*field_names)[k]);
+        if (fi < 0) continue;
+        TKRBVariant copy;
+        copy.Assign(*(*values)[k], 1);
+        cursor.SetFieldValue(copy, fi, nullptr, true);
+      }
+    }
+    CheckKeyActionsAhead(cursor, is_update, check);
+  }
+}
+
+void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_update) {
+  TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
+  const bool outermost = acting_tables.empty();
+  const TKRBActingTable acting(this);
+  // The row's whole cascade is looked at once, by the outermost action.
+  if (outermost) {
+    KeyActionCheck check;
+    CheckKeyActionsAhead(cursor, is_update, check);
+  }
   TKRBConstraintDefs& defs = ConstraintDefs();
   std::vector<std::int32_t> positions;
   for (std::int32_t i = 0; i < defs.GetCount(); ++i)
     if (defs.GetConstraintDef(i)->ConstraintType == ctForeignKeyAction) positions.push_back(i);
-  TKRBKeyLinkCursors* kept = IsInMemory ? TKRBKeyLinkCursors::Of(cursor.Session) : nullptr;
   for (std::int32_t position : positions) {
     const auto& def = static_cast<const TKRBConstraintDefForeignKeyAction&>(*defs.GetConstraintDef(position));
     TKRBConstraintDefForeignKeyAction action;
@@ -524,13 +736,7 @@ void TKRBTableData::ApplyForeignKeyActions(TKRBLocalCursor& cursor, bool is_upda
     if (is_update && !PrimaryKeyChanged(cursor)) continue;
     const ChildCursorLease child(kept, *this, def, cursor);
     if (HasNoReferencingRows(*child, cursor, is_update, action)) continue;
-    if (rule == frNoAction) {
-      if (is_update)
-        RaiseEngineError("Cannot update record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated",
-                         {TableName, action.Name2, action.Name1}, 11454);
-      RaiseEngineError("Cannot delete record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated",
-                       {TableName, action.Name2, action.Name1}, 11455);
-    }
+    if (rule == frNoAction) RaiseKeptByChild(TableName, action, is_update);
     if (rule > frSetDefault)
       RaiseEngineError("Error - invalid foreign key action (%d) in table '%s' referencing foreign key '%s' in table "
                        "'%s'",

@@ -22,6 +22,7 @@ void TKRBKeyLinkCursors::CloseAll() {
   // look, as the checks' own cursors did.
   for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
     (*child)->Lent = false;
+    (*child)->DeletesCanRefuse = -1;
     if ((*child)->Child) IgnoreCleanupFailure([&child] { (*child)->Child->CloseTable(); });
   }
   for (auto check = checks_.rbegin(); check != checks_.rend(); ++check)

@@ -79,6 +79,9 @@ class TKRBKeyLinkCursors {
     std::uint64_t ParentStamp = 0;
     std::unique_ptr<TKRBLocalCursor> Child;
     bool Lent = false;
+    // Whether a delete in the child can be refused by the actions below it (-1: not asked in
+    // this write); no table's definitions change within a write.
+    std::int8_t DeletesCanRefuse = -1;
   };
 
   TKRBKeyLinkCursors() = default;

@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -412,8 +414,40 @@ class TKRBTableData {
                             const TKRBConstraintDefForeignKeyAction& action);
   void ApplyActionToChildren(TKRBLocalCursor& child, TKRBLocalCursor& parent, std::uint8_t rule,
                              const TKRBConstraintDefForeignKeyAction& action);
+  // The values an action of `rule` writes into the key's columns of the child's rows.
+  void ActionValues(TKRBLocalCursor& child, TKRBLocalCursor& parent, std::uint8_t rule,
+                    const TKRBConstraintDefForeignKeyAction& action, std::vector<std::string>& names,
+                    std::vector<std::unique_ptr<TKRBVariant>>& values);
+  // A memory table cannot take back what a key action wrote before a refusal further down the
+  // cascade (a database file's statement rolls back instead): the refusals are looked for before
+  // the first action writes. CheckKeyActionsAhead raises what the actions of the row under
+  // `cursor` would raise at any depth: a child row kept by NO ACTION, a child row that its new
+  // key's values do not fit. `check` carries the rows walked (a cycle of rows is walked once) and
+  // the rows of a statement checked ahead as a whole, which a NO ACTION of the table itself does
+  // not count: they go in the same statement.
+  struct KeyActionCheck;
+  void CheckKeyActionsAhead(TKRBLocalCursor& cursor, bool is_update, KeyActionCheck& check);
+  // Whether a delete of rows of the table under `cursor` can be refused by its key actions (every
+  // action on the way a cascading delete). `known` keeps the answer for the write where given;
+  // `cut` tells that a table already in `seen` was passed over.
+  bool DeleteActionsCanRefuse(TKRBLocalCursor& cursor, std::int8_t* known, std::vector<const TKRBTableData*>& seen,
+                              bool& cut);
+  // The check ahead of a statement's delete (`field_names` null) or change of the rows `rows`
+  // (empty: every row) of a memory table, before its first row is written: a refusal in the
+  // cascade of any of them leaves every row of the statement, as a database file's statement
+  // does by its rollback. Rows of the table that the statement itself deletes keep none of it.
+  void CheckStatementActionsAhead(TKRBLocalCursor& cursor, const std::vector<TKRBRecordID>& rows,
+                                  const std::vector<std::string>* field_names,
+                                  const std::vector<TKRBVariant*>* values);
   void ValidateForeignKey(const TKRBConstraintDefForeignKey& fk, TKRBLocalCursor& parent, bool same_table);
   void CheckForeignKeyRows(TKRBLocalCursor& cursor, TKRBLocalCursor& parent, const TKRBConstraintDefForeignKey& fk);
+};
+
+struct TKRBTableData::KeyActionCheck {
+  // Table, page, item and whether the row's key changes (else it is deleted).
+  std::set<std::tuple<const TKRBTableData*, std::int32_t, std::uint16_t, bool>> Walked;
+  const TKRBTableData* Statement = nullptr;
+  std::vector<TKRBRecordID> StatementRows;  // sorted by page, then item
 };
 
 // Holds the table's data lock for writing for one scope.

@@ -388,6 +388,8 @@ void TKRBTableData::DeleteRecords(TKRBLocalCursor& cursor) {
   if (walk.bitmap != nullptr)
     for (std::int64_t i = 0; i < walk.count; ++i) ids.push_back(walk.bitmap->IDs()[static_cast<std::int32_t>(i)]);
   const bool actions = HasDeleteActions();
+  // A single row's cascade is looked at by its own actions.
+  if (actions && ConstraintManager && walk.count > 1) CheckStatementActionsAhead(cursor, ids, nullptr, nullptr);
   for (std::int64_t i = 0; i < walk.count; ++i) {
     if (walk.bitmap != nullptr) {
       nav.RecordID = ids[static_cast<std::size_t>(i)];
@@ -429,6 +431,8 @@ void TKRBTableData::UpdateRecords(TKRBLocalCursor& cursor, const std::vector<std
   std::vector<TKRBRecordID> ids;
   if (walk.bitmap != nullptr)
     for (std::int64_t i = 0; i < walk.count; ++i) ids.push_back(walk.bitmap->IDs()[static_cast<std::int32_t>(i)]);
+  if (ConstraintManager && HasUpdateActions() && walk.count > 1)
+    CheckStatementActionsAhead(cursor, ids, &field_names, &values);
   void* old_buffer = cursor.AllocRecordBuffer();
   void* saved_old = cursor.OldBuffer;
   cursor.OldBuffer = old_buffer;
