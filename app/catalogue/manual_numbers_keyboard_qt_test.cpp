@@ -81,12 +81,15 @@ TEST_F(ManualNumbersKeyboardQtTest, OnlyTheShownFormsCheckedNumbersAreTakenOver)
                   : how == TLoad::kClickOk && valid              ? w.BtnOK.Name()
                                                                  : w.EdAusnr.Name();
       rows.push_back(row);
+      // Held, Return loads the form once.
+      if (how == TLoad::kReturn && valid) rows.push_back(kwtest::HeldReturn(row));
     }
   }
   // Form 101 loaded, then its first cage number or letter typed and the take-over asked for (or
   // the window left); the grid's cell is typed afresh.
-  enum class TTake { kClickTake, kTab, kAltEnd, kOtherNumber };
-  const char* const take_names[] = {"Klick übernehmen", "Tab", "Alt+E", "Melde-Nr 102 getippt, Klick übernehmen"};
+  enum class TTake { kClickTake, kTab, kAltEnd, kOtherNumber, kReturnTake };
+  const char* const take_names[] = {"Klick übernehmen", "Tab", "Alt+E", "Melde-Nr 102 getippt, Klick übernehmen",
+                                    "Return auf übernehmen"};
   struct TCell {
     int col;
     std::string value;
@@ -96,7 +99,9 @@ TEST_F(ManualNumbersKeyboardQtTest, OnlyTheShownFormsCheckedNumbersAreTakenOver)
   const std::vector<TCell> cells = {{7, "", ""},   {7, "x", ""},  {7, "33", "33  12  21  22 "}, {7, "21", ""},
                                     {7, "12", ""}, {8, "ab", ""}, {8, "b", "11b 12  21  22 "}};
   for (const TCell& cell : cells) {
-    for (int way = 0; way < 4; ++way) {
+    // Return held on "übernehmen" once, for numbers taken over: they are taken once.
+    const bool held = cell.value == "33";
+    for (int way = 0; way < (held ? 5 : 4); ++way) {
       const TTake how = static_cast<TTake>(way);
       kwtest::TKeyboardRow row;
       row.name = std::string(cell.col == 7 ? "KäfigNr" : "abc") + " \"" + cell.value + "\", " + take_names[way];
@@ -109,6 +114,10 @@ TEST_F(ManualNumbersKeyboardQtTest, OnlyTheShownFormsCheckedNumbersAreTakenOver)
         qtfe::TypeAtKeyboard(cell.value);
         switch (how) {
           case TTake::kClickTake: qtfe::MouseClick(w.BtnUebernehmen); break;
+          case TTake::kReturnTake:
+            qtfe::FocusControl(w.BtnUebernehmen);
+            kwtest::Return();
+            break;
           case TTake::kTab: kwtest::Tab(); break;
           case TTake::kAltEnd: qtfe::PressAlt('e'); break;
           case TTake::kOtherNumber:
@@ -123,6 +132,7 @@ TEST_F(ManualNumbersKeyboardQtTest, OnlyTheShownFormsCheckedNumbersAreTakenOver)
       row.messages = 0;
       switch (how) {
         case TTake::kClickTake:
+        case TTake::kReturnTake:
           // Taken over: the window is ready for the next form; refused: one message.
           row.messages = cell.holds.empty() ? 1 : 0;
           row.holds = cell.holds.empty() ? unchanged : cell.holds;
@@ -136,7 +146,7 @@ TEST_F(ManualNumbersKeyboardQtTest, OnlyTheShownFormsCheckedNumbersAreTakenOver)
           row.focus = w.EdAusnr.Name();
           break;
       }
-      rows.push_back(row);
+      rows.push_back(how == TTake::kReturnTake ? kwtest::HeldReturn(row) : row);
     }
   }
   // Shown anew after a form was loaded and changed but not taken over: nothing of it is left to

@@ -36,9 +36,11 @@ TEST_F(PartialRangeKeyboardQtTest, TheStartNumberIsCheckedBeforeTheRangeIsHanded
   };
   const std::string before = "-/-/-/-, Beginn 1";
   const std::string department_2 = "2-2/000-999/000-999/000-999";
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickDone, kClickCancel, kAltEnd, kEscape };
+  enum class TWay {
+    kTab, kShiftTab, kReturn, kClickElsewhere, kClickDone, kClickCancel, kAltEnd, kEscape, kReturnOnDone
+  };
   const char* const way_names[] = {"Tab",           "Shift+Tab",      "Return", "Klick Regeln",
-                                   "Klick Auswahl", "Klick Abbrechen", "Alt+E",  "Escape"};
+                                   "Klick Auswahl", "Klick Abbrechen", "Alt+E",  "Escape", "Return auf Auswahl"};
   struct TValue {
     std::string typed;
     std::string says;   // what leaving the field says; "" where it takes the value
@@ -49,7 +51,9 @@ TEST_F(PartialRangeKeyboardQtTest, TheStartNumberIsCheckedBeforeTheRangeIsHanded
   std::vector<kwtest::TKeyboardRow> rows;
   for (int phase : {0, 1}) {
     for (const TValue& value : values) {
-      for (int way = 0; way < 8; ++way) {
+      // Return held on each "Auswahl" once, for a start that is taken: it is done once.
+      const bool held = value.typed == "501";
+      for (int way = 0; way < (held ? 9 : 8); ++way) {
         const TWay how = static_cast<TWay>(way);
         kwtest::TKeyboardRow row;
         row.name = std::string(phase == 0 ? "VON, " : "BIS, ") + "\"" + value.typed + "\", " + way_names[way];
@@ -74,6 +78,10 @@ TEST_F(PartialRangeKeyboardQtTest, TheStartNumberIsCheckedBeforeTheRangeIsHanded
             case TWay::kReturn: kwtest::Return(); break;
             case TWay::kClickElsewhere: qtfe::MouseClick(w.MRegeln); break;
             case TWay::kClickDone: qtfe::MouseClick(done); break;
+            case TWay::kReturnOnDone:
+              qtfe::FocusControl(done);
+              kwtest::Return();
+              break;
             case TWay::kClickCancel: qtfe::MouseClick(w.BtnAbbruch); break;
             case TWay::kAltEnd: qtfe::PressAlt('e'); break;
             case TWay::kEscape: kwtest::Escape(); break;
@@ -104,6 +112,7 @@ TEST_F(PartialRangeKeyboardQtTest, TheStartNumberIsCheckedBeforeTheRangeIsHanded
           // refused or 0 keeps the user in the field with one message; otherwise the hub takes the
           // range and the start and the window closes.
           case TWay::kClickDone:
+          case TWay::kReturnOnDone:
             if (refused) {
               row.focus = w.EdKatBeginn_Kaefignr.Name();
             } else if (phase == 0) {
@@ -126,7 +135,7 @@ TEST_F(PartialRangeKeyboardQtTest, TheStartNumberIsCheckedBeforeTheRangeIsHanded
             row.says = "";
             break;
         }
-        rows.push_back(row);
+        rows.push_back(how == TWay::kReturnOnDone ? kwtest::HeldReturn(row) : row);
       }
     }
   }

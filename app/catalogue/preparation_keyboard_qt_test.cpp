@@ -36,9 +36,9 @@ TEST_F(PreparationKeyboardQtTest, TheMixingTakesOnlyWhatItsFieldsAllow) {
   const std::string before = "10 10 10 10 10 10";
   const std::string one_tier = "0020 0040 0060 0030 0060 0030";
   const std::string two_tiers = "0020 0020 0040 0030 0030 0030";
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickMix, kEscape, kClickEnd };
+  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickMix, kEscape, kClickEnd, kReturnOnMix };
   const char* const way_names[] = {"Tab",           "Shift+Tab", "Return", "Klick Nein", "Klick Mischen",
-                                   "Escape", "Klick fertig zurück"};
+                                   "Escape", "Klick fertig zurück", "Return auf Mischen"};
   // A value, the one message that refuses it when the mixing starts ("" when none; "TFNR" for the
   // program's own box, which takes the user back to the tiers) and what the mixing gives then.
   struct TValue {
@@ -76,7 +76,10 @@ TEST_F(PreparationKeyboardQtTest, TheMixingTakesOnlyWhatItsFieldsAllow) {
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TField& field : fields) {
     for (const TValue& value : field.values) {
-      for (int way = 0; way < 7; ++way) {
+      // Return held on "Mischen" once, for a mixing that starts: it mixes once and leaves "OK"
+      // waiting.
+      const bool held = &field == &fields.front() && value.text == "1";
+      for (int way = 0; way < (held ? 8 : 7); ++way) {
         const TWay how = static_cast<TWay>(way);
         kwtest::TKeyboardRow row;
         row.name = field.edit.Name() + " \"" + value.text + "\", " + way_names[way];
@@ -101,6 +104,10 @@ TEST_F(PreparationKeyboardQtTest, TheMixingTakesOnlyWhatItsFieldsAllow) {
             case TWay::kReturn: kwtest::Return(); break;
             case TWay::kClickElsewhere: qtfe::MouseClick(w.RBGeschlechtNein); break;
             case TWay::kClickMix: qtfe::MouseClick(w.BtnMischen); break;
+            case TWay::kReturnOnMix:
+              qtfe::FocusControl(w.BtnMischen);
+              kwtest::Return();
+              break;
             case TWay::kEscape: kwtest::Escape(); break;
             case TWay::kClickEnd: qtfe::MouseClick(w.BtnEnde); break;
           }
@@ -114,6 +121,7 @@ TEST_F(PreparationKeyboardQtTest, TheMixingTakesOnlyWhatItsFieldsAllow) {
           case TWay::kReturn:
           case TWay::kClickElsewhere: row.focus = field.edit.Name(); break;
           case TWay::kClickMix:
+          case TWay::kReturnOnMix:
             // Refused: said once, by the program's box with the user taken back to the tiers,
             // or by the platform's where the button stays; mixed: OK waits.
             row.holds = value.mixed;
@@ -126,7 +134,7 @@ TEST_F(PreparationKeyboardQtTest, TheMixingTakesOnlyWhatItsFieldsAllow) {
           case TWay::kEscape:
           case TWay::kClickEnd: row.focus = "(zu)"; break;
         }
-        rows.push_back(row);
+        rows.push_back(how == TWay::kReturnOnMix ? kwtest::HeldReturn(row) : row);
       }
     }
   }

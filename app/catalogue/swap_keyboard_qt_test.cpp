@@ -41,7 +41,7 @@ TEST_F(SwapKeyboardQtTest, TheSwapTakesTheNumbersTheFieldsShow) {
     return s;
   };
   const std::string unchanged = "101-1:11 101-2:12 101-3:13 102-1:21 102-2:22 102-3:23";
-  enum class TWay { kAltOk, kClickOk, kReturnInField, kAltCancel, kAltEnd };
+  enum class TWay { kAltOk, kClickOk, kReturnInField, kReturnOnOk, kAltCancel, kAltEnd };
   const struct {
     const char* name;
     int field;             // 1 or 2: the field changed after loading 11 and 12; 0: none
@@ -56,6 +56,8 @@ TEST_F(SwapKeyboardQtTest, TheSwapTakesTheNumbersTheFieldsShow) {
       {"zweite auf 13, Alt+O", 2, "13", TWay::kAltOk, "EdKaefignr1", 0,
        "101-1:13 101-2:12 101-3:11 102-1:21 102-2:22 102-3:23"},
       {"zweite auf 13, Klick OK", 2, "13", TWay::kClickOk, "EdKaefignr1", 0,
+       "101-1:13 101-2:12 101-3:11 102-1:21 102-2:22 102-3:23"},
+      {"zweite auf 13, Return auf OK", 2, "13", TWay::kReturnOnOk, "EdKaefignr1", 0,
        "101-1:13 101-2:12 101-3:11 102-1:21 102-2:22 102-3:23"},
       {"erste auf 21, Alt+O", 1, "21", TWay::kAltOk, "EdKaefignr1", 0,
        "101-1:11 101-2:21 101-3:13 102-1:12 102-2:22 102-3:23"},
@@ -90,11 +92,18 @@ TEST_F(SwapKeyboardQtTest, TheSwapTakesTheNumbersTheFieldsShow) {
                         case TWay::kAltOk: qtfe::PressAlt('o'); break;
                         case TWay::kClickOk: qtfe::MouseClick(w.BtnOK); break;
                         case TWay::kReturnInField: kwtest::Return(); break;
+                        case TWay::kReturnOnOk:
+                          qtfe::FocusControl(w.BtnOK);
+                          kwtest::Return();
+                          break;
                         case TWay::kAltCancel: qtfe::PressAlt('a'); break;
                         case TWay::kAltEnd: qtfe::PressAlt('e'); break;
                       }
                     },
                     c.focus, c.messages, c.holds});
+    // Held, the Return that loads the pair does not go on to "OK", and the one on "OK" swaps once
+    // (a second swap would put the numbers back).
+    if (c.way == TWay::kReturnInField || c.way == TWay::kReturnOnOk) rows.push_back(kwtest::HeldReturn(rows.back()));
   }
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::PressAlt('e'); });
 }

@@ -57,7 +57,7 @@ TEST(RestoreKeysQtTest, AShowIsChosenAndRestoredByKeysAlone) {
   const std::string restored = "Die Ausstellung aus dem Verzeichnis:";
   const std::string refused =
       "Die Ausstellung konnte nicht wieder hergestellt werden - Bitte überprüfen Sie die Auswahl";
-  const std::vector<kwtest::TKeyboardRow> rows = {
+  std::vector<kwtest::TKeyboardRow> rows = {
       // Highlighting a folder chooses nothing: the button waits for the folder to be opened.
       {"Pfeile zu Musterschau", empty_show, [] { Down(3); }, "DLB1", 0, "Name der Ausstellung, Knopf aus, , "},
       {"Pfeile zu Musterschau, Leertaste", empty_show, [] {
@@ -120,6 +120,10 @@ TEST(RestoreKeysQtTest, AShowIsChosenAndRestoredByKeysAlone) {
        },
        "BtnOK", 0, "Name der Ausstellung, Knopf aus, Leer, " + refused},
   };
+  // Held, each Return acts once: the folder is opened, the show restored, and "OK" is left
+  // waiting, whether the restore came by the default button or by Return on it.
+  rows.push_back(kwtest::HeldReturn(rows[5]));
+  rows.push_back(kwtest::HeldReturn(rows[7]));
   kwtest::RunKeyboardTable(restore, rows, stored, [&] { qtfe::PressAlt(restore.BtnOK.Visible() ? 'o' : 'a'); });
 }
 #endif

@@ -85,6 +85,7 @@ struct TRow {
   TLeave leave;
   bool stored_form;
   int number;
+  bool held = false;  // each Return held down
 };
 
 // A stored form with a valid value in every field, and donations of 5.00 that the form has not
@@ -265,6 +266,10 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
                 "ABWABT) values (" +
                 std::to_string(n) + ", " + std::to_string(n) + ", 'SE', 5, 1, 'Zwerghühner', 'S')");
         }
+        // Held, Return saves a new form once from a field ("Speichern" is the default button).
+        if (f.edit == &h.EdName && &s == &f.samples.back() && !stored)
+          rows.push_back({std::string(f.edit->Name()) + " " + s.kind + ", neu, Return gehalten", &f, &s,
+                          TLeave::kReturn, false, ++number, true});
       }
 
   // What a row's column held before it ran: the stored form's value, or no row.
@@ -305,7 +310,11 @@ TEST_F(HeaderKeysQtTest, EveryFieldLeftEveryWayKeepsTheFocusMessagesAndRowRight)
     answers.Clear();
     ui::TControl& elsewhere =
         f.edit == &h.EdTelefon ? static_cast<ui::TControl&>(h.EdStrasse) : h.EdTelefon;
-    kwtest::Leave(row.leave, elsewhere, h.BtnSpeichern, h.BtnEnde);
+    const auto leave = [&] { kwtest::Leave(row.leave, elsewhere, h.BtnSpeichern, h.BtnEnde); };
+    if (row.held)
+      kwtest::WithReturnHeld(leave);
+    else
+      leave();
     const bool closed = !h.Visible();
     const std::string focus = closed ? "(geschlossen)" : kwtest::FocusName(h);
     const auto messages = answers.Texts();

@@ -50,9 +50,12 @@ TEST_F(AssignmentKeyboardQtTest, EveryCellLeftOrSavedInEveryWay) {
 
   // The ways a cell is left or saved from; the window has no "Abbrechen" and no Alt key for
   // "Ende": its close is the close box, which saves and can refuse.
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kClose, kRefusedCloseThenSave };
+  enum class TWay {
+    kTab, kShiftTab, kReturn, kClickElsewhere, kAltSave, kClickSave, kClose, kRefusedCloseThenSave, kReturnOnSave
+  };
   const char* const way_names[] = {"Tab",           "Shift+Tab",         "Return",          "Klick andere Zelle",
-                                   "Alt+S",         "Klick Speichern",   "Schließen",       "Schließen, dann Alt+S"};
+                                   "Alt+S",         "Klick Speichern",   "Schließen",       "Schließen, dann Alt+S",
+                                   "Return auf Speichern"};
   struct TValue {
     std::string text;
     bool refused;
@@ -73,7 +76,10 @@ TEST_F(AssignmentKeyboardQtTest, EveryCellLeftOrSavedInEveryWay) {
     const std::string judge = loaded ? "Adler Anton" : "Berg Berta";
     for (const TCell& cell : cells) {
       for (const TValue& value : cells[&cell - cells.data()].values) {
-        for (int way = 0; way < 8; ++way) {
+        // Return held once on a typed cell, which its press ends (a repeat must not save), and once
+        // on "Speichern", which saves once.
+        const bool held = !loaded && !value.refused;
+        for (int way = 0; way < (held && cell.col == 1 ? 9 : 8); ++way) {
           const TWay how = static_cast<TWay>(way);
           const std::string von = cell.col == 0 ? value.text : "26";
           const std::string bis = cell.col == 1 ? value.text : "30";
@@ -101,6 +107,10 @@ TEST_F(AssignmentKeyboardQtTest, EveryCellLeftOrSavedInEveryWay) {
               case TWay::kClickElsewhere: qtfe::MouseClickCell(grid, 0, 8); break;
               case TWay::kAltSave: qtfe::PressAlt('s'); break;
               case TWay::kClickSave: qtfe::MouseClick(w.BtnSpeichern); break;
+              case TWay::kReturnOnSave:
+                qtfe::FocusControl(w.BtnSpeichern);
+                kwtest::Return();
+                break;
               case TWay::kClose: kwtest::CloseBox(w); break;
               case TWay::kRefusedCloseThenSave:
                 kwtest::CloseBox(w);
@@ -111,6 +121,7 @@ TEST_F(AssignmentKeyboardQtTest, EveryCellLeftOrSavedInEveryWay) {
           // Return in a cell being typed in ends its typing; with nothing typed it presses the
           // default button, "Speichern".
           const bool saves = how == TWay::kAltSave || how == TWay::kClickSave || how == TWay::kClose ||
+                             how == TWay::kReturnOnSave ||
                              how == TWay::kRefusedCloseThenSave || (how == TWay::kReturn && value.text.empty());
           const std::string range = "[" + judge + "|" + von + "|" + bis + "|" + (loaded ? "1" : "2") + "]";
           row.holds = before;
@@ -127,7 +138,9 @@ TEST_F(AssignmentKeyboardQtTest, EveryCellLeftOrSavedInEveryWay) {
               row.focus = how == TWay::kClose || how == TWay::kRefusedCloseThenSave ? "(zu)" : w.BtnPRSuchen.Name();
             }
           }
-          rows.push_back(row);
+          if (how != TWay::kReturnOnSave) rows.push_back(row);
+          if ((held && cell.col == 0 && how == TWay::kReturn) || how == TWay::kReturnOnSave)
+            rows.push_back(kwtest::HeldReturn(row));
         }
       }
     }

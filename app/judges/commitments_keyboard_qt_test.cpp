@@ -93,6 +93,9 @@ TEST_F(CommitmentsKeyboardQtTest, EveryWayOfSavingForEachKindShown) {
           row.holds = holding(without_order, pre);
           row.focus = w.EdBetreff.Name();
           rows.push_back(row);
+          // Held, Return saves once: a second save would be told as stored already.
+          if (how == TWay::kReturn && kept == TKept::kNone && !pre_first && !changed)
+            rows.push_back(kwtest::HeldReturn(row));
         }
       }
     }

@@ -96,6 +96,8 @@ TEST(PrizeCountKeyboardQtTest, TheNumberIsCheckedHoweverTheDialogIsLeft) {
       }
       row.says = row.messages ? c.says : "";
       rows.push_back(row);
+      // Held, Return gives the number once and closes the dialog.
+      if (how == TWay::kReturn && !refused) rows.push_back(kwtest::HeldReturn(row));
     }
   }
   kwtest::RunKeyboardTable(window, rows, given, [&w] { kwtest::CloseBox(w); });

@@ -227,16 +227,24 @@ TEST_F(JudgingMenuKeyboardQtTest, TheCardsAndTheListGetWhatTheFieldsShow) {
                                     TStickers{"3", "4", "3-4"}, TStickers{"12a", "4", ""}}) {
     for (ui::TButton* button : {&w.BtnBewKartAufklV, &w.BtnBewKartAufklD}) {
       const bool preview = button == &w.BtnBewKartAufklV;
+      // Return held on each of the two once, for a range that runs: it runs once.
+      const bool held = stickers.run == "3-4";
       rows.push_back(
-          {"Aufkleber " + stickers.from + "-" + stickers.to + ", " + button->Name(), rows.front().prepare,
-           [&w, stickers, button] {
+          {"Aufkleber " + stickers.from + "-" + stickers.to + ", " + (held ? "Return auf " : "") + button->Name(),
+           rows.front().prepare,
+           [&w, stickers, button, held] {
              for (auto [field, text] :
                   {std::pair{&w.EdKaefignr_von, stickers.from}, {&w.EdKaefignr_bis, stickers.to}}) {
                qtfe::MouseClick(*field);
                field->SetText("");
                qtfe::TypeAtKeyboard(text);
              }
-             qtfe::MouseClick(*button);
+             if (held) {
+               qtfe::FocusControl(*button);
+               kwtest::Return();
+             } else {
+               qtfe::MouseClick(*button);
+             }
            },
            button->Name(), stickers.run.empty() ? 1 : 0,
            "Kopf \"Schau\", " +
@@ -244,6 +252,7 @@ TEST_F(JudgingMenuKeyboardQtTest, TheCardsAndTheListGetWhatTheFieldsShow) {
                 : preview            ? "Vorschau QRBewKartAufkl: " + stickers.run
                                      : "Druckereinrichtung QRBewKartAufkl, Druck QRBewKartAufkl: " + stickers.run),
            stickers.run.empty() ? "'12a' ist kein gültiger Integerwert" : ""});
+      if (held) rows.back() = kwtest::HeldReturn(rows.back());
     }
   }
   // The paper and the margins live only while the window is open: shown again, the window asks

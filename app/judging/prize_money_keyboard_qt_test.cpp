@@ -67,6 +67,17 @@ TEST_F(PrizeMoneyKeyboardQtTest, TheRangeIsCheckedHoweverItIsLeft) {
       }
     }
   }
+  // Return held on "Start" runs the calculation once (the button, disabled for the program's
+  // run, hands the keyboard on); last, as the run is once per program run.
+  rows.push_back(kwtest::HeldReturn({"Return auf Start", nullptr,
+                                     [&w] {
+                                       w.EdAusnr_von.SetText("1");
+                                       w.EdAusnr_bis.SetText("9999");
+                                       qtfe::FocusControl(w.BtnStart);
+                                       kwtest::Return();
+                                       EXPECT_EQ(w.LAnzeige.Caption(), "Die Preisgeld-Berechnung ist erfolgt");
+                                     },
+                                     w.EdAusnr_bis.Name(), 0, "1-9999"}));
   kwtest::RunKeyboardTable(window, rows, shown, [] { qtfe::PressAlt('e'); });
 }
 #endif

@@ -89,6 +89,8 @@ TEST_F(ScoreEntryKeyboardQtTest, TheFlagIsCheckedHoweverTheLineIsSaved) {
         default: row.focus = w.EdPunkte.Name(); break;  // the next cage's line
       }
       rows.push_back(row);
+      // Held, Return saves the line once: its repeats do not save the next cage's line.
+      if (how == TWay::kReturn && flag == "k") rows.push_back(kwtest::HeldReturn(row));
     }
   }
   kwtest::RunKeyboardTable(window, rows, stored, [&w] { qtfe::MouseClick(w.BtnEnde); });

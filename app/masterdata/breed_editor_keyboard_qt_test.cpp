@@ -123,43 +123,46 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
         {"12", true, 1, before},
         {"801", false, 0, "[Orloff|rar|060][Neu||070][010|rot]"}}},
   };
+  // "Orl" searched and the breed found taken with Return; the row's start made and its value typed.
+  const auto typed = [&w, &rassuch](const TField& field, const TValue& value) {
+    qtfe::MouseClick(w.EdRassetext);
+    qtfe::TypeAtKeyboard("Orl");
+    qtfe::WhenShown(rassuch, [] { qtfe::TypeAtKeyboard("\r"); });
+    qtfe::MouseClick(w.BtnRasseSuchen);
+    ASSERT_EQ(w.EdRasse.Text(), "800");
+    switch (field.start) {
+      case TStart::kNewColour:
+        qtfe::MouseClick(w.EdFarbetext);
+        qtfe::TypeAtKeyboard("gelb");
+        break;
+      case TStart::kClickedColour:
+        ASSERT_TRUE(qtfe::MouseClickCell(w.DBGrdFarbe, 1, 0));
+        ASSERT_EQ(w.EdFarbe.Text(), "010");
+        break;
+      case TStart::kNewBreed:
+        qtfe::MouseClick(w.BtnNeueRasse);
+        ASSERT_EQ(w.EdRasse.Text(), "000");
+        qtfe::MouseClick(w.EdKaefiggroesse);
+        qtfe::TypeAtKeyboard("070");
+        qtfe::MouseClick(w.EdRassetext);
+        qtfe::TypeAtKeyboard("Neu");
+        break;
+    }
+    qtfe::MouseClick(field.edit);
+    field.edit.SetText("");
+    qtfe::TypeAtKeyboard(value.text);
+  };
+  const char* const starts[] = {"", "Farbe geklickt, ", "neue Rasse, "};
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TField& field : fields) {
     for (const TValue& value : field.values) {
       for (const TWay how : kwtest::kWaysWithoutSaveKey) {
         kwtest::TKeyboardRow row;
-        const char* const starts[] = {"", "Farbe geklickt, ", "neue Rasse, "};
         row.name = starts[static_cast<int>(field.start)] + field.edit.Name() + " \"" + value.text + "\", " +
                    kwtest::WayName(how);
         row.prepare = prepare;
-        row.act = [&w, &rassuch, &field, value, how] {
-          // "Orl" searched and the breed found taken with Return; the new colour's name typed.
-          qtfe::MouseClick(w.EdRassetext);
-          qtfe::TypeAtKeyboard("Orl");
-          qtfe::WhenShown(rassuch, [] { kwtest::Return(); });
-          qtfe::MouseClick(w.BtnRasseSuchen);
-          ASSERT_EQ(w.EdRasse.Text(), "800");
-          switch (field.start) {
-            case TStart::kNewColour:
-              qtfe::MouseClick(w.EdFarbetext);
-              qtfe::TypeAtKeyboard("gelb");
-              break;
-            case TStart::kClickedColour:
-              ASSERT_TRUE(qtfe::MouseClickCell(w.DBGrdFarbe, 1, 0));
-              ASSERT_EQ(w.EdFarbe.Text(), "010");
-              break;
-            case TStart::kNewBreed:
-              qtfe::MouseClick(w.BtnNeueRasse);
-              ASSERT_EQ(w.EdRasse.Text(), "000");
-              qtfe::MouseClick(w.EdKaefiggroesse);
-              qtfe::TypeAtKeyboard("070");
-              qtfe::MouseClick(w.EdRassetext);
-              qtfe::TypeAtKeyboard("Neu");
-              break;
-          }
-          qtfe::MouseClick(field.edit);
-          field.edit.SetText("");
-          qtfe::TypeAtKeyboard(value.text);
+        row.act = [&w, &typed, &field, value, how] {
+          typed(field, value);
           kwtest::Leave(how, field.elsewhere, field.save);
           // Under an X server a note closed gives the keyboard back to the window a moment
           // later: the focus is read once the window has it.
@@ -188,8 +191,39 @@ TEST_F(BreedEditorKeyboardQtTest, EveryFieldOfBreedAndColourLeftOrSavedInEveryWa
         if ((stays && how != TWay::kAltEnd && how != TWay::kReturn) || how == TWay::kClickSave)
           row.messages = value.messages;
         rows.push_back(row);
+        // Return held on the breed's and the colour's save once: each saves once.
+        if (how == TWay::kClickSave && field.start == TStart::kNewColour && !value.refused && value.messages == 0 &&
+            (&field.edit == &w.EdRassetext || &field.edit == &w.EdFarbetext) && &value == &field.values.back()) {
+          row.name = field.edit.Name() + " \"" + value.text + "\", Return auf " + field.save.Name();
+          row.act = [&w, &typed, &field, value] {
+            typed(field, value);
+            qtfe::FocusControl(field.save);
+            kwtest::Return();
+            kwtest::FocusName(w);
+          };
+          rows.push_back(kwtest::HeldReturn(row));
+        }
       }
     }
+  }
+  // Return held on the colour's delete deletes once; on the breed's, which asks first, it asks once.
+  // The breed has a second colour here, so that it may be left without the one deleted.
+  const TField& clicked = fields[4];
+  const auto with_second = [this, prepare] {
+    prepare();
+    TBreedStore(Executor()).SaveColour({"030", "800", "020", "grün", ""});
+  };
+  for (ui::TButton* button : {&w.BtnFarbeLoeschen, &w.BtnRasseLoeschen}) {
+    const bool colour = button == &w.BtnFarbeLoeschen;
+    rows.push_back(kwtest::HeldReturn({std::string(starts[1]) + "Return auf " + button->Name(), with_second,
+                                       [&w, &typed, &clicked, button] {
+                                         typed(clicked, clicked.values.back());
+                                         qtfe::FocusControl(*button);
+                                         kwtest::Return();
+                                         kwtest::FocusName(w);
+                                       },
+                                       button->Name(), colour ? 0 : 1,
+                                       colour ? "[Orloff|rar|060][020|grün]" : before + "[020|grün]"}));
   }
   // A breed saved without a colour cannot be left: it is given one (not read) before Ende.
   const auto leave = [] {

@@ -5,6 +5,7 @@
 // their colours and the grid hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
   const auto choose = [&w, &rassuch] {
     qtfe::MouseClick(w.EdSuchRasse_Text);
     qtfe::TypeAtKeyboard("Testkr");
-    qtfe::WhenShown(rassuch, [] { kwtest::Return(); });
+    qtfe::WhenShown(rassuch, [] { qtfe::TypeAtKeyboard("\r"); });
     qtfe::MouseClick(w.BtnRasseSuchen);
     ASSERT_EQ(w.FRasse, "900");
   };
@@ -71,9 +72,9 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
   const auto settle = [&w] { kwtest::FocusName(w); };
   // The ways a field is left here: its action, "Alles Abbrechen" (the default button, which
   // Return presses too) and "Ende" go through whatever the field holds.
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickAction, kClickCancel, kAltEnd };
+  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickAction, kClickCancel, kAltEnd, kReturnOnAction };
   const char* const way_names[] = {"Tab",          "Shift+Tab", "Return", "Klick woanders", "Klick Aktion",
-                                   "Klick Alles Abbrechen", "Alt+E"};
+                                   "Klick Alles Abbrechen", "Alt+E", "Return auf Aktion"};
   // A value: `says` the one message that refuses it where the field is left ("" when nothing
   // is checked there) or where the action acts on it; `acted` what the action leaves.
   struct TValue {
@@ -148,15 +149,22 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
         {"050", "", "", copied, w.EdSuchRasse_Text.Name()}}},
   };
   std::vector<kwtest::TKeyboardRow> rows;
+  // Return held on each action once, with the first field's last value: it acts once.
+  std::vector<const ui::TButton*> held_on;
   for (const TField& field : fields) {
     for (const TValue& value : field.values) {
-      for (int way = 0; way < 7; ++way) {
+      const bool held = &value == &field.values.back() &&
+                        std::find(held_on.begin(), held_on.end(), &field.action) == held_on.end();
+      if (held) held_on.push_back(&field.action);
+      for (int way = 0; way < (held ? 8 : 7); ++way) {
         const TWay how = static_cast<TWay>(way);
         // The step's ways are walked once, with "erzeugen"; with "Speichern" only its click.
-        if (&field.action == &w.BtnSpeichern && how != TWay::kClickAction) continue;
+        if (&field.action == &w.BtnSpeichern && how != TWay::kClickAction && how != TWay::kReturnOnAction) continue;
         kwtest::TKeyboardRow row;
         row.name = field.edit.Name() + " \"" + value.text + "\", " +
-                   (how == TWay::kClickAction ? "Klick " + field.action.Caption() : way_names[way]);
+                   (how == TWay::kClickAction      ? "Klick " + field.action.Caption()
+                    : how == TWay::kReturnOnAction ? "Return auf " + field.action.Caption()
+                                                   : way_names[way]);
         row.prepare = prepare;
         row.act = [&w, &field, value, how, choose, settle] {
           choose();
@@ -180,6 +188,10 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
             case TWay::kReturn: kwtest::Return(); break;
             case TWay::kClickElsewhere: qtfe::MouseClick(field.elsewhere); break;
             case TWay::kClickAction: qtfe::MouseClick(field.action); break;
+            case TWay::kReturnOnAction:
+              qtfe::FocusControl(field.action);
+              kwtest::Return();
+              break;
             case TWay::kClickCancel: qtfe::MouseClick(w.BtnAllesAbbrechen); break;
             case TWay::kAltEnd: qtfe::PressAlt('e'); break;
           }
@@ -199,6 +211,7 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
             row.says = value.left_says;
             break;
           case TWay::kClickAction:
+          case TWay::kReturnOnAction:
             // A value its field refuses keeps the focus there; the action's own refusal leaves
             // it on the button.
             row.messages = value.action_says.empty() ? 0 : 1;
@@ -215,7 +228,7 @@ TEST_F(BreedToolsKeyboardQtTest, EveryFieldIsCheckedBeforeItsValueIsActedOn) {
             break;
           case TWay::kAltEnd: row.focus = "(zu)"; break;
         }
-        rows.push_back(row);
+        rows.push_back(how == TWay::kReturnOnAction ? kwtest::HeldReturn(row) : row);
       }
     }
   }

@@ -197,16 +197,15 @@ TEST_F(LabelFormatsKeyboardQtTest, AFormatIsStoredAndAppliedOnlyAsItsCheckedFiel
   // before them (the sizes are read-only, no tab stops), never on to "Löschen" or to the computation,
   // and the next Return, which the window has no default button for, deletes nothing.
   const TMeasures second_changed = {12.5, 5, 0, 0, 2, 8};
-  const auto changed_by_keys = [&w](int tabs) {
-    return [&w, tabs] {
+  const auto changed_by_keys = [&w](int tabs, int returns = 2) {
+    return [&w, tabs, returns] {
       qtfe::MouseClickCell(w.DBGrid1, 0, 2);
       qtfe::MouseClick(w.EdRoben);
       w.EdRoben.SetText("");
       qtfe::TypeAtKeyboard("12,5");
       qtfe::MouseClick(w.Berechnen);
       for (int k = 0; k < tabs; ++k) Tab();
-      Return();
-      Return();
+      for (int k = 0; k < returns; ++k) Return();
     };
   };
   rows.push_back({"Zeile 2, EdRoben \"12,5\", berechnen, Tab zu Neu anlegen, Return, Return", prepare,
@@ -215,6 +214,21 @@ TEST_F(LabelFormatsKeyboardQtTest, AFormatIsStoredAndAppliedOnlyAsItsCheckedFiel
                       "] " + designed});
   rows.push_back({"Zeile 2, EdRoben \"12,5\", berechnen, Tab zu Ändern, Return, Return", prepare, changed_by_keys(2),
                   w.EdAnzjeSpalte.Name(), 0, "[" + StoredLine(1, first) + "][" + StoredLine(2, second_changed) + "] " + designed});
+  // Held on each button that stores or deletes, Return acts once.
+  rows.push_back(HeldReturn({"Zeile 2, EdRoben \"12,5\", berechnen, Tab zu Neu anlegen, Return", prepare,
+                             changed_by_keys(1, 1), w.EdAnzjeSpalte.Name(), 0,
+                             "[" + StoredLine(1, first) + "][" + StoredLine(2, second) + "][" +
+                                 StoredLine(3, second_changed) + "] " + designed}));
+  rows.push_back(HeldReturn({"Zeile 2, EdRoben \"12,5\", berechnen, Tab zu Ändern, Return", prepare,
+                             changed_by_keys(2, 1), w.EdAnzjeSpalte.Name(), 0,
+                             "[" + StoredLine(1, first) + "][" + StoredLine(2, second_changed) + "] " + designed}));
+  rows.push_back(HeldReturn({"Zeile 2, Return auf Löschen", prepare,
+                             [&w] {
+                               qtfe::MouseClickCell(w.DBGrid1, 0, 2);
+                               qtfe::FocusControl(w.BtnLoeschen);
+                               Return();
+                             },
+                             w.DBGrid1.Name(), 0, "[" + StoredLine(1, first) + "] " + designed}));
   RunKeyboardTable(w, rows, stored, [&w] { CloseBox(w); });
 }
 #endif

@@ -79,13 +79,22 @@ class TRangeTable {
 
   // The rows of each field with each value in each way.
   std::vector<TKeyboardRow> Rows(const std::vector<TRangeField>& fields) {
-    enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kClickPreview, kClickPrint, kAltPreview, kAltEnd, kEscape };
+    enum class TWay {
+      kTab, kShiftTab, kReturn, kClickElsewhere, kClickPreview, kClickPrint, kAltPreview, kAltEnd, kEscape,
+      kReturnOnPreview, kReturnOnPrint
+    };
     const char* const way_names[] = {"Tab",         "Shift+Tab", "Return", "Klick anderes Feld", "Klick Vorschau",
-                                     "Klick Druck", "Alt+",      "Alt+E",  "Escape"};
+                                     "Klick Druck", "Alt+",      "Alt+E",  "Escape", "Return auf Vorschau",
+                                     "Return auf Druck"};
     std::vector<TKeyboardRow> rows;
+    // Return held on each of the two buttons once, for the first range that makes pages: each
+    // previews or prints once.
+    bool held_done = false;
     for (const TRangeField& field : fields) {
       for (const TRangeValue& value : field.values) {
-        for (int way = 0; way < 9; ++way) {
+        const bool held = !held_done && !value.pages.empty() && value.pages != "-";
+        held_done = held_done || held;
+        for (int way = 0; way < (held ? 11 : 9); ++way) {
           const TWay how = static_cast<TWay>(way);
           if (how == TWay::kAltPreview && menu_.shared_preview_letter == 0) continue;
           TKeyboardRow row;
@@ -101,6 +110,11 @@ class TRangeTable {
                 case TWay::kClickElsewhere: qtfe::MouseClick(other); break;
                 case TWay::kClickPreview: qtfe::MouseClick(menu_.preview); break;
                 case TWay::kClickPrint: qtfe::MouseClick(menu_.print); break;
+                case TWay::kReturnOnPreview:
+                case TWay::kReturnOnPrint:
+                  qtfe::FocusControl(how == TWay::kReturnOnPrint ? menu_.print : menu_.preview);
+                  Return();
+                  break;
                 case TWay::kAltPreview: qtfe::PressAlt(menu_.shared_preview_letter); break;
                 case TWay::kAltEnd: qtfe::PressAlt('e'); break;
                 case TWay::kEscape: Escape(); break;
@@ -131,17 +145,21 @@ class TRangeTable {
             case TWay::kEscape: row.focus = menu_.escape_closes ? "(zu)" : self; break;
             case TWay::kClickPreview:
             case TWay::kClickPrint:
-              row.focus = refused ? self : how == TWay::kClickPrint ? menu_.print.Name() : menu_.preview.Name();
+            case TWay::kReturnOnPreview:
+            case TWay::kReturnOnPrint: {
+              const bool print = how == TWay::kClickPrint || how == TWay::kReturnOnPrint;
+              row.focus = refused ? self : print ? menu_.print.Name() : menu_.preview.Name();
               row.messages = refused || value.pages == "-" ? 1 : 0;
               if (!refused && !value.after.empty()) after = value.after;
               if (!refused && value.pages != "-")
-                pages = (how == TWay::kClickPrint ? "Druckereinrichtung " + menu_.report + ", Druck " + menu_.report
-                                                  : "Vorschau " + menu_.report) +
+                pages = (print ? "Druckereinrichtung " + menu_.report + ", Druck " + menu_.report
+                               : "Vorschau " + menu_.report) +
                         ":" + value.pages;
               break;
+            }
           }
           row.holds = pages + "; Felder " + after;
-          rows.push_back(row);
+          rows.push_back(how == TWay::kReturnOnPreview || how == TWay::kReturnOnPrint ? HeldReturn(row) : row);
         }
       }
     }

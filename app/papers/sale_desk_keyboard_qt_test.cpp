@@ -43,9 +43,9 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
       s += "[" + kwtest::JoinCells(r) + "]";
     return s + " verkauft " + Value("select count(*) from AUSPOS where VERKAUFT = 'J'");
   };
-  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltShow, kClickBuy, kAltEnd };
+  enum class TWay { kTab, kShiftTab, kReturn, kClickElsewhere, kAltShow, kClickBuy, kAltEnd, kReturnBuy };
   const char* const way_names[] = {"Tab",   "Shift+Tab", "Return", "Klick Telefon", "Alt+A", "Klick Besitzurkunde",
-                                   "Alt+E"};
+                                   "Alt+E", "Return auf Besitzurkunde"};
   struct TValue {
     std::string text;
     bool refused;
@@ -61,7 +61,9 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TField& field : fields) {
     for (const TValue& value : field.values) {
-      for (int way = 0; way < 7; ++way) {
+      // Return held on "Besitzurkunde" once, for a sale: the animal is sold once.
+      const bool held = &field.edit == &w.EdName && !value.refused;
+      for (int way = 0; way < (held ? 8 : 7); ++way) {
         const TWay how = static_cast<TWay>(way);
         const bool cage = &field.edit == &w.EdKaefigNr;
         kwtest::TKeyboardRow row;
@@ -81,6 +83,10 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
             case TWay::kClickElsewhere: qtfe::MouseClick(w.EdTelefon); break;
             case TWay::kAltShow: qtfe::PressAlt('a'); break;
             case TWay::kClickBuy: qtfe::MouseClick(w.BtnKaufen); break;
+            case TWay::kReturnBuy:
+              qtfe::FocusControl(w.BtnKaufen);
+              kwtest::Return();
+              break;
             case TWay::kAltEnd: qtfe::PressAlt('e'); break;
           }
         };
@@ -109,6 +115,7 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
             row.messages = cage && value.refused ? 1 : 0;
             break;
           case TWay::kClickBuy:
+          case TWay::kReturnBuy:
             if (cage) {
               // A cage other than the one shown is shown first (or refused once), not bought.
               row.focus = value.refused ? w.EdKaefigNr.Name() : w.EdName.Name();
@@ -126,7 +133,7 @@ TEST_F(SaleDeskKeyboardQtTest, TheDeskSellsOnlyTheAnimalItShowsToANamedBuyer) {
             row.messages = 0;
             break;
         }
-        rows.push_back(row);
+        rows.push_back(how == TWay::kReturnBuy ? kwtest::HeldReturn(row) : row);
       }
     }
   }

@@ -112,6 +112,21 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
          {{"", false, 0, "[12|N|0][13|N|0]" + shared}, {"x", true, 0, before}, {"-5", false, 1, before},
           {"30", false, 0, priced}}}}},
   };
+  // Cage 12 is typed and, where the part looks it up first, looked up with Return and its other
+  // field given a valid value; then the field is changed.
+  const auto typed = [](const TPart& part, ui::TEdit& edit, const std::string& text) {
+    qtfe::MouseClick(part.cage);
+    qtfe::TypeAtKeyboard("12");
+    if (part.search) {
+      qtfe::TypeAtKeyboard("\r");
+      qtfe::MouseClick(*part.other);
+      part.other->SetText("");
+      qtfe::TypeAtKeyboard(part.other_value);
+    }
+    qtfe::MouseClick(edit);
+    edit.SetText("");
+    qtfe::TypeAtKeyboard(text);
+  };
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TPart& part : parts) {
     for (const TField& field : part.fields) {
@@ -120,20 +135,8 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
           kwtest::TKeyboardRow row;
           row.name = std::string(field.edit.Name()) + " \"" + value.text + "\", " + kwtest::WayName(how);
           row.prepare = prepare;
-          row.act = [&w, &part, &edit = field.edit, value, how] {
-            // Cage 12 is typed and, where the part looks it up first, looked up with Return and
-            // its other field given a valid value; then the field is changed.
-            qtfe::MouseClick(part.cage);
-            qtfe::TypeAtKeyboard("12");
-            if (part.search) {
-              kwtest::Return();
-              qtfe::MouseClick(*part.other);
-              part.other->SetText("");
-              qtfe::TypeAtKeyboard(part.other_value);
-            }
-            qtfe::MouseClick(edit);
-            edit.SetText("");
-            qtfe::TypeAtKeyboard(value.text);
+          row.act = [typed, &part, &edit = field.edit, value, how] {
+            typed(part, edit, value.text);
             kwtest::Leave(how, part.elsewhere, part.save);
           };
           const bool stays = value.refused;
@@ -173,6 +176,16 @@ TEST_F(SaleRecordingKeyboardQtTest, EveryPartSavesOnlyWhatItsFieldsShowAndAccept
             default: break;  // not ways of this window
           }
           rows.push_back(row);
+          // Each part's save, reached by the keyboard and Return held on it, saves once.
+          if (how == TWay::kClickSave && &field == &part.fields.back() && &value == &field.values.back()) {
+            row.name = std::string(field.edit.Name()) + " \"" + value.text + "\", Return auf " + part.save.Name();
+            row.act = [typed, &part, &edit = field.edit, value] {
+              typed(part, edit, value.text);
+              qtfe::FocusControl(part.save);
+              kwtest::Return();
+            };
+            rows.push_back(kwtest::HeldReturn(row));
+          }
         }
       }
     }

@@ -350,9 +350,11 @@ TEST_F(SepaWindowKeyboardQtTest, EachFieldIsCheckedOnceAndTheFilesHoldWhatTheFie
                     type_into(w.EdEETT, "");
                     w.EdEEMM.SetText("");
                     w.EdEEJJJJ.SetText("");
-                    qtfe::TypeAtKeyboard("1\t11\t2025\r");
+                    qtfe::TypeAtKeyboard("1\t11\t2025");
+                    kwtest::Return();
                   },
                   "EdEEJJJJ", 0, "KONTONR 2025-11-01; LS -; UW -"});
+  rows.push_back(kwtest::HeldReturn(rows.back()));
   rows.push_back({"Benachrichtigung 1.11.2025, Klick Lastschrift", prepare_with(false, nullptr),
                   [&w, &type_into] {
                     type_into(w.EdEETT, "");
@@ -386,9 +388,19 @@ TEST_F(SepaWindowKeyboardQtTest, EachFieldIsCheckedOnceAndTheFilesHoldWhatTheFie
                   [&w, &fill] {
                     fill();
                     qtfe::MouseClick(w.EdLSAusnr_bis);
-                    qtfe::TypeAtKeyboard("\t\r");
+                    kwtest::Tab();
+                    kwtest::Return();
                   },
                   "BtnSEPALS", 0, "KONTONR ; LS " + written + "; UW -"});
+  // Held on either run's button, Return writes its file once.
+  rows.push_back(kwtest::HeldReturn(rows.back()));
+  rows.push_back(kwtest::HeldReturn({"Return auf Überweisung", prepare_with(false, nullptr),
+                                     [&w, &fill] {
+                                       fill();
+                                       qtfe::FocusControl(w.BtnSEPAUebw);
+                                       kwtest::Return();
+                                     },
+                                     "BtnSEPAUebw", 0, "KONTONR ; LS -; UW " + paid}));
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
 }
 

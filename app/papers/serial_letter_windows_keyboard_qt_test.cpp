@@ -99,7 +99,8 @@ enum class TEditorWay {
   kClickSave,
   kClickOther,
   kClickBack,
-  kCloseBox
+  kCloseBox,
+  kReturnOnSave
 };
 
 // A window of one rich-text editor whose save asks the save dialog for `file`; `shown` reads
@@ -132,11 +133,13 @@ void RunRichTextTable(TRichTextWindow& t, const std::vector<std::string>& texts)
         std::filesystem::exists(t.file) ? rpt::LoadRtfFile(t.file).PlainText() : "-";
     return t.shown() + ", Datei " + file + ", Dialoge " + std::to_string(dialogs);
   };
-  const char* const way_names[] = {"Tab", "Shift+Tab",    "Return",   "Escape", "Klick Speichern",
-                                   "",    "Klick Zurück", "Schließen"};
+  const char* const way_names[] = {"Tab", "Shift+Tab",    "Return",    "Escape", "Klick Speichern",
+                                   "",    "Klick Zurück", "Schließen", "Return auf Speichern"};
   std::vector<kwtest::TKeyboardRow> rows;
   for (const std::string& text : texts) {
-    for (int way = 0; way <= static_cast<int>(TEditorWay::kCloseBox); ++way) {
+    // Return held on "Speichern" once: it asks for the file once and saves once.
+    const bool held = &text == &texts.front();
+    for (int way = 0; way <= static_cast<int>(held ? TEditorWay::kReturnOnSave : TEditorWay::kCloseBox); ++way) {
       const TEditorWay how = static_cast<TEditorWay>(way);
       kwtest::TKeyboardRow row;
       row.name = t.editor.Name() + " \"" + text + "\", " +
@@ -168,6 +171,10 @@ void RunRichTextTable(TRichTextWindow& t, const std::vector<std::string>& texts)
           case TEditorWay::kClickSave:
             qtfe::MouseClick(t.save);
             break;
+          case TEditorWay::kReturnOnSave:
+            qtfe::FocusControl(t.save);
+            kwtest::Return();
+            break;
           case TEditorWay::kClickOther:
             qtfe::MouseClick(t.other);
             break;
@@ -196,6 +203,7 @@ void RunRichTextTable(TRichTextWindow& t, const std::vector<std::string>& texts)
         case TEditorWay::kEscape:
           break;
         case TEditorWay::kClickSave:
+        case TEditorWay::kReturnOnSave:
           row.focus = t.save_closes ? "(zu)" : t.save.Name();
           row.holds = shown + ", Datei " + text + ", Dialoge 1";
           break;
@@ -208,7 +216,7 @@ void RunRichTextTable(TRichTextWindow& t, const std::vector<std::string>& texts)
           row.focus = "(zu)";
           break;
       }
-      rows.push_back(row);
+      rows.push_back(how == TEditorWay::kReturnOnSave ? kwtest::HeldReturn(row) : row);
     }
   }
   kwtest::RunKeyboardTable(t.window, rows, stored, [&t] { kwtest::CloseBox(t.window); });
@@ -360,10 +368,12 @@ TEST_F(SerialLetterKeyboardQtTest, TheLetterEditorPreviewsOnlyTheExhibitorsItsNu
     kEscape,
     kClickPreview,
     kClickBack,
-    kCloseBox
+    kCloseBox,
+    kReturnOnPreview
   };
   const char* const way_names[] = {"Tab",    "Shift+Tab",      "Return",       "Klick woanders",
-                                   "Escape", "Klick Vorschau", "Klick Zurück", "Schließen"};
+                                   "Escape", "Klick Vorschau", "Klick Zurück", "Schließen",
+                                   "Return auf Vorschau"};
   struct TValue {
     std::string typed;
     int messages;           // of the preview
@@ -377,7 +387,9 @@ TEST_F(SerialLetterKeyboardQtTest, TheLetterEditorPreviewsOnlyTheExhibitorsItsNu
                                       {"17", 0, "Vorschau Weber Wilhelm"}};
   std::vector<kwtest::TKeyboardRow> rows;
   for (const TValue& value : values) {
-    for (int way = 0; way <= static_cast<int>(TWay::kCloseBox); ++way) {
+    // Return held once on the save, the default button, and once on "Vorschau": each acts once.
+    const bool held = value.typed == "17";
+    for (int way = 0; way <= static_cast<int>(held ? TWay::kReturnOnPreview : TWay::kCloseBox); ++way) {
       const TWay how = static_cast<TWay>(way);
       kwtest::TKeyboardRow row;
       row.name = "EdSBAusnr \"" + value.typed + "\", " + way_names[way];
@@ -406,6 +418,10 @@ TEST_F(SerialLetterKeyboardQtTest, TheLetterEditorPreviewsOnlyTheExhibitorsItsNu
             break;
           case TWay::kClickPreview:
             qtfe::MouseClick(w.BtnSerienbriefV);
+            break;
+          case TWay::kReturnOnPreview:
+            qtfe::FocusControl(w.BtnSerienbriefV);
+            kwtest::Return();
             break;
           case TWay::kClickBack:
             qtfe::MouseClick(w.BtnZurueck);
@@ -438,6 +454,7 @@ TEST_F(SerialLetterKeyboardQtTest, TheLetterEditorPreviewsOnlyTheExhibitorsItsNu
           row.holds = "keine Vorschau, Datei Liebe Freunde, Dialoge 1";
           break;
         case TWay::kClickPreview:
+        case TWay::kReturnOnPreview:
           row.focus = w.BtnSerienbriefV.Name();
           row.messages = value.messages;
           if (!value.previewed.empty()) row.holds = value.previewed + ", Datei -, Dialoge 0";
@@ -448,6 +465,8 @@ TEST_F(SerialLetterKeyboardQtTest, TheLetterEditorPreviewsOnlyTheExhibitorsItsNu
           break;
       }
       rows.push_back(row);
+      if (held && how == TWay::kReturn) rows.push_back(kwtest::HeldReturn(row));
+      if (how == TWay::kReturnOnPreview) rows.back() = kwtest::HeldReturn(row);
     }
   }
   kwtest::RunKeyboardTable(w, rows, stored, [&w] { kwtest::CloseBox(w); });
@@ -504,7 +523,8 @@ TEST_F(SerialLetterKeyboardQtTest, TheSenderIsWhatItsFieldShowsAndEachStepOpensI
     kClickFetch,
     kClickSubject,
     kClickHead,
-    kClickLetter
+    kClickLetter,
+    kReturnOnLetter
   };
   const char* const way_names[] = {"Tab",
                                    "Shift+Tab",
@@ -515,10 +535,14 @@ TEST_F(SerialLetterKeyboardQtTest, TheSenderIsWhatItsFieldShowsAndEachStepOpensI
                                    "Klick Absender holen",
                                    "Klick Betreffzeile und Anrede",
                                    "Klick Briefkopf",
-                                   "Klick Brief"};
+                                   "Klick Brief",
+                                   "Return auf Brief"};
   std::vector<kwtest::TKeyboardRow> rows;
   for (const std::string text : {"", "Verein Schauort"}) {
-    for (int way = 0; way <= static_cast<int>(TWay::kClickLetter); ++way) {
+    // Return held once on a step's button: its window comes up once, and no repeat reaches it
+    // (the letter's editor would save and close on one).
+    const bool held = !text.empty();
+    for (int way = 0; way <= static_cast<int>(held ? TWay::kReturnOnLetter : TWay::kClickLetter); ++way) {
       const TWay how = static_cast<TWay>(way);
       kwtest::TKeyboardRow row;
       row.name = "EdAbsender \"" + text + "\", " + way_names[way];
@@ -558,6 +582,10 @@ TEST_F(SerialLetterKeyboardQtTest, TheSenderIsWhatItsFieldShowsAndEachStepOpensI
           case TWay::kClickLetter:
             qtfe::MouseClick(w.BtnSerienbrief);
             break;
+          case TWay::kReturnOnLetter:
+            qtfe::FocusControl(w.BtnSerienbrief);
+            kwtest::Return();
+            break;
         }
       };
       row.holds = text;
@@ -587,6 +615,7 @@ TEST_F(SerialLetterKeyboardQtTest, TheSenderIsWhatItsFieldShowsAndEachStepOpensI
         case TWay::kClickSubject:
         case TWay::kClickHead:
         case TWay::kClickLetter:
+        case TWay::kReturnOnLetter:
           row.messages = 1;
           row.focus = how == TWay::kClickSubject ? w.BtnBetreffAnrede.Name()
                       : how == TWay::kClickHead  ? w.BtnFormKopf.Name()

@@ -80,6 +80,18 @@ TEST_F(PreferredBreedsKeyboardQtTest, TheSearchFieldLeftOrDeletedFromInEveryWay)
                     qtfe::PressAlt('l');
                   },
                   w.EdRassetext.Name(), 1, kept, "Diese Rasse als bevorzugte Rasse wirklich löschen?"});
+  // Return held on "Löschen" asks once.
+  rows.push_back(kwtest::HeldReturn({"geklickt, \"Italiener\", Return auf Löschen", nullptr,
+                                     [&w] {
+                                       qtfe::MouseClickCell(w.GrdRassen, 0, 1);
+                                       qtfe::MouseClick(w.EdRassetext);
+                                       w.EdRassetext.SetText("");
+                                       qtfe::TypeAtKeyboard("Italiener");
+                                       qtfe::FocusControl(w.BtnLoeschen);
+                                       kwtest::Return();
+                                     },
+                                     w.EdRassetext.Name(), 1, kept,
+                                     "Diese Rasse als bevorzugte Rasse wirklich löschen?"}));
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
 }
 #endif

@@ -154,6 +154,23 @@ TEST_F(PrizeTableKeyboardQtTest, NamesAndValuesLeftOrSavedInEveryWay) {
       }
     }
   }
+  // Return held on each button that saves or starts work: it acts once, and the message it ends
+  // with, or the question "Preis-Nr. auf 0" asks first (closed unanswered), comes once.
+  const auto held_on = [&w](ui::TButton& button) {
+    return [&w, &button] {
+      qtfe::MouseClick(*w.EdWert[0]);
+      w.EdWert[0]->SetText("");
+      qtfe::TypeAtKeyboard("2,5");
+      qtfe::FocusControl(button);
+      kwtest::Return();
+    };
+  };
+  rows.push_back(kwtest::HeldReturn({"blank, EdWert1 \"2,5\", Return auf Speichern", prepare_for(false),
+                                     held_on(w.BtnSpeichern), w.BtnSpeichern.Name(), 0, "|2,5|0|0"}));
+  rows.push_back(kwtest::HeldReturn({"blank, EdWert1 \"2,5\", Return auf Nummerierung", prepare_for(false),
+                                     held_on(w.BtnAUSNum), w.BtnAUSNum.Name(), 1, blank}));
+  rows.push_back(kwtest::HeldReturn({"blank, EdWert1 \"2,5\", Return auf Preis-Nr. auf 0", prepare_for(false),
+                                     held_on(w.BtnAbwNull), w.BtnAbwNull.Name(), 1, blank}));
   kwtest::RunKeyboardTable(window, rows, stored, [] { qtfe::PressAlt('e'); });
 }
 #endif

@@ -234,15 +234,17 @@ inline void Return() {
 // window system sends them, its release): a held key acts on a button once, so the row comes to
 // what it came to with one press: nothing saved, deleted or started twice, no further button
 // pressed, no window opened by a repeat.
+// Runs `steps` with each Return they press held down so.
+inline void WithReturnHeld(const std::function<void()>& steps) {
+  struct TRepeats {
+    TRepeats() { ReturnRepeats() = 20; }
+    ~TRepeats() { ReturnRepeats() = 0; }
+  } held;
+  steps();
+}
 inline TKeyboardRow HeldReturn(TKeyboardRow row) {
   row.name += ", Return gehalten";
-  row.act = [act = row.act] {
-    struct TRepeats {
-      TRepeats() { ReturnRepeats() = 20; }
-      ~TRepeats() { ReturnRepeats() = 0; }
-    } held;
-    act();
-  };
+  row.act = [act = row.act] { WithReturnHeld(act); };
   return row;
 }
 inline void Escape() { qtfe::TypeAtKeyboard("\x1b"); }
